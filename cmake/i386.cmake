@@ -12,3 +12,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 list(APPEND CMAKE_PREFIX_PATH /usr/lib/i386-linux-gnu/cmake)
+# pkg-config searches the build machine's own architecture; the i386 .pc files
+# (libsndfile) sit in the multiarch folder.
+if(NOT "$ENV{PKG_CONFIG_PATH}" MATCHES "/usr/lib/i386-linux-gnu/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "/usr/lib/i386-linux-gnu/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+endif()

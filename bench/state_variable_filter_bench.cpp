@@ -1,0 +1,83 @@
+// Cost of the state-variable filter's streaming process function per sample,
+// at 44100 Hz in blocks of 256, called the way the host calls it. Cases: the
+// two pitch scales, each with "Pitch" held (a refresh finds nothing to
+// recompute) and with "Pitch" sweeping (every refresh recomputes the cutoff).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vx_host/vx_host.h"
+
+namespace {
+
+constexpr int32_t kBlock = 256;
+
+std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm"; }
+
+// Deterministic full-scale noise, one block of it.
+std::vector<float> NoiseBlock() {
+    std::vector<float> out(kBlock);
+    uint32_t s = 12345;
+    for (float& v : out) {
+        s = s * 1664525u + 1013904223u;
+        v = float(int32_t(s)) / 2147483648.0f;
+    }
+    return out;
+}
+
+// A pitch ramp across one block, in samples (1.0 = 10 V).
+std::vector<float> PitchRamp(float from, float to) {
+    std::vector<float> out(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i) out[i] = from + (to - from) * float(i) / float(kBlock);
+    return out;
+}
+
+void Streaming(benchmark::State& state, bool khz, bool sweep) {
+    vxhost::HostConfig config;
+    config.sample_rate = 44100.0f;
+    config.block_size = kBlock;
+    config.record_transcript = false;
+    vxhost::Host host(config);
+    vxhost::Instance& svf = host.AddInstance(ModulePath(), "svf");
+    host.SetPinValue("svf", "Freq Scale", khz ? "1 Volt/kHz" : "1 Volt/Octave");
+    host.SetPinValue("svf", "Resonance", 3.0);
+
+    const std::vector<float> noise = NoiseBlock();
+    host.SetInputCallback("svf", "Signal", [noise](uint32_t, float* buffer, int32_t frames) {
+        std::copy(noise.begin(), noise.begin() + frames, buffer);
+    });
+    if (sweep) {
+        // Around 440 Hz on either scale.
+        const std::vector<float> ramp = khz ? PitchRamp(0.02f, 0.08f) : PitchRamp(0.4f, 0.6f);
+        host.SetInputCallback("svf", "Pitch", [ramp](uint32_t, float* buffer, int32_t frames) {
+            std::copy(ramp.begin(), ramp.begin() + frames, buffer);
+        });
+    } else {
+        host.SetPinValue("svf", "Pitch", khz ? 0.44 : 5.0);
+    }
+    // The first block opens the filter and delivers the status events that
+    // select its streaming function; then the buffers hold the inputs.
+    host.RunBlock();
+
+    for (auto _ : state) {
+        svf.Audio().CallProcess(0, kBlock);
+        benchmark::ClobberMemory();
+    }
+    const double samples = double(state.iterations()) * kBlock;
+    state.SetItemsProcessed(int64_t(samples));
+    // Seconds per sample, shown with an SI prefix (n = nanoseconds).
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Streaming, octave_pitch_held, false, false);
+BENCHMARK_CAPTURE(Streaming, octave_pitch_sweeping, false, true);
+BENCHMARK_CAPTURE(Streaming, khz_pitch_held, true, false);
+BENCHMARK_CAPTURE(Streaming, khz_pitch_sweeping, true, true);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+// One instance's pending events, ordered by time stamp and, for equal stamps,
+// by arrival (stable). Times are kept as 64-bit absolute sample counts; the
+// module sees the low 32 bits (its 32-bit sample clock), and 32-bit stamps
+// from a module are unwrapped against the instance's current clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "vx_host/pin.h"
+#include "vx_sdk2/vx_records.h"
+
+namespace vxhost {
+
+struct QueuedEvent {
+    int64_t when = 0;
+    VxEvent event{};
+    // Before delivery: the host pin (table index) whose variable is written
+    // again, with the new value to store first when there is one.
+    int32_t pin = -1;
+    bool has_new_value = false;
+    PinValue new_value;
+    // An unconnected audio input whose new value fills its buffer from the
+    // event's clock to the end of the block.
+    bool refill_buffer = false;
+    // A host-side action run at this clock instead of delivering an event
+    // (used to send dispatcher calls at a given clock, e.g. in tests).
+    std::function<void()> action;
+};
+
+class EventQueue {
+public:
+    void Push(QueuedEvent event);
+    bool Empty() const { return m_events.empty(); }
+    size_t Size() const { return m_events.size(); }
+    const QueuedEvent& Front() const { return m_events.front(); }
+    QueuedEvent Pop();
+    void Clear() { m_events.clear(); }
+
+private:
+    std::deque<QueuedEvent> m_events;
+};
+
+// The 64-bit time a 32-bit stamp stands for, taken as the nearest one to
+// reference (within +-2^31 samples).
+inline int64_t Unwrap(uint32_t stamp, int64_t reference) {
+    return reference + static_cast<int32_t>(stamp - static_cast<uint32_t>(reference));
+}
+
+}  // namespace vxhost

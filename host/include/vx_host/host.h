@@ -1,0 +1,195 @@
+// The host: instances of modules in one patch, their wires, and the clock
+// that drives them block by block. Used by the tests, the benchmarks and the
+// vxhost command-line tool:
+//
+//   vxhost::Host host({.sample_rate = 48000, .block_size = 64});
+//   host.AddInstance("modules/wave_osc.vxm", "osc");
+//   host.AddInstance("modules/state_variable_filter.vxm", "svf");
+//   host.SetPinValue("osc", "Waveform", "Saw");
+//   host.Connect("osc.Audio Out", "svf.Signal");
+//   host.RecordOutput("svf", "Lowpass");
+//   host.Run(48000);                       // opens everything first
+//   const std::vector<float>& out = host.Recorded("svf", "Lowpass");
+//
+// Pins are named "instance.pin" in Connect (split at the first '.'); a pin is
+// found by its name, or as "#N" by its table index. Every failure is a
+// HostError with a one-line message naming the place.
+//
+// Lifecycle: AddInstance loads the library, creates the audio side, sends
+// sample rate and block size and reads the pin declarations. Start (called by
+// the first Run/RunBlock) assigns buffers (a wired audio input is given its
+// source output's buffer itself), writes every pin's value into its variable,
+// queues one ET_PIN_UPDATE per input and setting (ST_STREAMING for fed
+// inputs, ST_STATIC otherwise) at the start clock, and sends MO_OPEN to every
+// instance in processing order. Wires and instances are added before Start;
+// values may change at any time (after Start they take effect at the next
+// block, with an ET_PIN_UPDATE ST_CHANGED).
+//
+// Blocks: instances run one after the other in an order that respects the
+// wires (sources first). Each instance processes the whole block before the
+// next one starts: its events are delivered at their clocks, HM_SAMPLE_CLOCK
+// answering the event's stamp, and its process entry is called for the
+// stretches between them. So a status or MIDI message that A reports at a
+// clock inside the block reaches B, which runs later, at that very clock.
+// An event whose clock lies in a stretch already processed (a module that
+// reports into its own past) is delivered at the next stretch boundary with
+// its time stamp raised to that clock. A module that asked to sleep
+// (HM_SLEEP) gets no process calls until an event for it is delivered; its
+// output buffers stay as they were (the host neither clears nor holds them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vx_host/audio_side.h"
+#include "vx_host/config.h"
+#include "vx_host/error.h"
+#include "vx_host/instance.h"
+#include "vx_host/library.h"
+#include "vx_host/transcript.h"
+
+namespace vxhost {
+
+class Host : private Router {
+public:
+    explicit Host(HostConfig config = HostConfig());
+    // Closes every instance (MO_CLOSE), last added first.
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    const HostConfig& Config() const { return m_config; }
+    Transcript& GetTranscript() { return m_transcript; }
+    const Transcript& GetTranscript() const { return m_transcript; }
+
+    // ---- Instances --------------------------------------------------------
+    // Names must be unique, non-empty and without '.'.
+    Instance& AddInstance(const std::string& path, const std::string& name,
+                          const InstanceOptions& options = InstanceOptions());
+    Instance& GetInstance(const std::string& name);
+    Instance* FindInstance(const std::string& name);
+    std::vector<Instance*> Instances() const;  // in the order added
+    // Closes one instance (MO_CLOSE) now; it stays in the patch, inert.
+    void CloseInstance(const std::string& name);
+    // Closes every instance, last added first (the destructor does this).
+    void CloseAll();
+
+    // ---- Values -----------------------------------------------------------
+    // Text as ParsePinValue reads it, or a number (volts for audio and float
+    // pins). Inputs and settings only, not wired ones and not fed ones.
+    void SetPinValue(const std::string& instance, const std::string& pin,
+                     const std::string& text);
+    void SetPinValue(const std::string& instance, const std::string& pin, double number);
+    const HostPin& GetPin(const std::string& instance, const std::string& pin);
+
+    // ---- Wires ------------------------------------------------------------
+    // "a.Out" -> "b.In". Output to input (or setting) of the same data type,
+    // both with an audio-side pin; an input takes one wire (MIDI inputs any
+    // number); a wire that closes a cycle is refused.
+    void Connect(const std::string& from, const std::string& to);
+    void Connect(const std::string& from_instance, const std::string& from_pin,
+                 const std::string& to_instance, const std::string& to_pin);
+
+    // ---- Audio in and out ---------------------------------------------------
+    // Feeds an unconnected audio input with samples (1.0 = 10 V) from the
+    // current clock on; the input streams (ST_STREAMING) until the samples
+    // run out, then holds 0.0 and gets ST_STATIC at the clock after the last.
+    void FeedInput(const std::string& instance, const std::string& pin,
+                   std::vector<float> samples);
+    // Feeds an unconnected audio input from a callback that fills each block
+    // (clock of the first sample, buffer, frames); the input streams forever.
+    using InputCallback = std::function<void(uint32_t clock, float* buffer, int32_t frames)>;
+    void SetInputCallback(const std::string& instance, const std::string& pin,
+                          InputCallback callback);
+    // Keeps every sample of an audio pin (1.0 = 10 V) from now on.
+    void RecordOutput(const std::string& instance, const std::string& pin);
+    const std::vector<float>& Recorded(const std::string& instance,
+                                       const std::string& pin) const;
+    // The pin's buffer for the last block (block-size samples).
+    const float* OutputBuffer(const std::string& instance, const std::string& pin);
+
+    // ---- Events ---------------------------------------------------------------
+    // MIDI into an input at clock, as if a wire delivered it.
+    void SendMidi(const std::string& instance, const std::string& pin, uint32_t clock,
+                  int32_t message);
+    // Any event into an instance's queue, delivered at its time stamp.
+    void QueueEvent(const std::string& instance, const VxEvent& event);
+    // Runs action when the instance reaches clock (as an event would be
+    // delivered: HM_SAMPLE_CLOCK answers clock meanwhile). For tests that send
+    // dispatcher calls at a given clock.
+    void ScheduleAction(const std::string& instance, uint32_t clock,
+                        std::function<void()> action);
+
+    // ---- Running ------------------------------------------------------------
+    void Start();
+    bool Started() const { return m_started; }
+    // One block of frames samples (0: the configured block size; at most it).
+    void RunBlock(int32_t frames = 0);
+    // frames samples in whole blocks, the last one shorter when needed.
+    void Run(int64_t frames);
+    uint32_t Clock() const { return static_cast<uint32_t>(m_clock); }
+    // The processing order (sources before the instances they feed).
+    std::vector<Instance*> Order() const;
+
+private:
+    struct Feed {
+        Instance* instance = nullptr;
+        int32_t pin = -1;
+        std::vector<float> samples;
+        size_t position = 0;
+        bool ended = false;
+        InputCallback callback;
+    };
+    struct Recording {
+        Instance* instance = nullptr;
+        int32_t pin = -1;
+        std::vector<float> samples;
+    };
+
+    // Router
+    void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
+    void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
+
+    // patch.cpp
+    std::pair<Instance*, int32_t> Resolve(const std::string& instance, const std::string& pin,
+                                          const std::string& context);
+    bool Reaches(const Instance* from, const Instance* to) const;
+    std::vector<Instance*> ComputeOrder() const;
+    Feed& FeedFor(const std::string& instance, const std::string& pin);
+    void AssignBuffers();
+    // scheduler.cpp
+    void FillFeeds(int64_t base, int32_t frames);
+    void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
+                     const PinValue* value, bool refill);
+    void ApplyValue(Instance& instance, int32_t pin, const PinValue& value);
+
+    std::shared_ptr<Library> LoadLibrary(const std::string& path);
+    std::string PinPlace(const Instance& instance, int32_t pin) const;
+
+    HostConfig m_config;
+    Transcript m_transcript;
+    std::vector<std::unique_ptr<Instance>> m_instances;
+    std::vector<Instance*> m_order;
+    std::map<std::string, std::weak_ptr<Library>> m_libraries;
+    std::vector<Feed> m_feeds;
+    std::vector<Recording> m_recordings;
+    int64_t m_clock = 0;
+    bool m_started = false;
+    int32_t m_next_id = 0;
+};
+
+// Loads a deliverable in a host of its own and describes it: identity and
+// pin table (for `vxhost info`). Throws HostError.
+struct ModuleDescription {
+    ModuleIdentity identity;
+    std::vector<PinInfo> pins;
+    std::vector<PinValue> defaults;
+};
+ModuleDescription DescribeModule(const std::string& path,
+                                 const InstanceOptions& options = InstanceOptions());
+
+}  // namespace vxhost

@@ -1,0 +1,79 @@
+// What happened between the host and its modules, in order: every host
+// request a module made (HM_ opcodes), every dispatcher call the host made
+// (MO_ opcodes), every event the host delivered and every process call. Tests
+// read it to assert call orders and to read the fixture's reports (payloads
+// of HM_SEND_TO_GUI are copied).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vx_sdk2/vx_records.h"
+
+namespace vxhost {
+
+enum class EntryKind {
+    Request,   // a module called the host (opcode = HM_ code)
+    Dispatch,  // the host called the module's dispatcher (opcode = MO_ code)
+    Event,     // the host delivered an event (event = the record as delivered)
+    Process,   // the host called the process entry (offset, frames)
+};
+
+struct TranscriptEntry {
+    EntryKind kind = EntryKind::Request;
+    int32_t instance = -1;  // Instance::Id()
+    int32_t opcode = 0;
+    int32_t index = 0;
+    int32_t value = 0;
+    intptr_t ptr = 0;
+    float opt = 0.0f;
+    int32_t result = 0;
+    // The instance's sample clock when the entry was made (what
+    // HM_SAMPLE_CLOCK answered then); for Process the clock of the first
+    // sample of the stretch.
+    uint32_t clock = 0;
+    int32_t offset = 0;  // Process
+    int32_t frames = 0;  // Process
+    // Event: the event as delivered. Request HM_ADD_EVENT: the copy the host
+    // took of the module's event.
+    VxEvent event{};
+    // Request HM_SEND_TO_GUI: a copy of the payload bytes.
+    std::vector<uint8_t> payload;
+    // Request HM_PROCESS_CHANGED: the record's process entry as the host saw
+    // it when the notice arrived. Process: the entry the host called.
+    void* process_entry = nullptr;
+};
+
+class Transcript {
+public:
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool Enabled() const { return m_enabled; }
+
+    // Appends an entry and returns its position (entries are never moved
+    // out of order; the position stays valid until Clear).
+    size_t Add(TranscriptEntry entry);
+    TranscriptEntry& At(size_t position) { return m_entries[position]; }
+
+    const std::vector<TranscriptEntry>& Entries() const { return m_entries; }
+    void Clear() { m_entries.clear(); }
+
+    // Filters; instance -1 and opcode -1 match everything.
+    std::vector<TranscriptEntry> Select(EntryKind kind, int32_t instance = -1,
+                                        int32_t opcode = -1) const;
+    std::vector<TranscriptEntry> Requests(int32_t instance = -1, int32_t opcode = -1) const {
+        return Select(EntryKind::Request, instance, opcode);
+    }
+    // Payloads of HM_SEND_TO_GUI with this message identifier (0: any), in order.
+    std::vector<std::vector<uint8_t>> GuiMessages(int32_t instance, int32_t id = 0) const;
+
+private:
+    bool m_enabled = true;
+    std::vector<TranscriptEntry> m_entries;
+};
+
+// A readable name for an HM_ or MO_ opcode (for messages and test output).
+std::string RequestName(int32_t opcode);
+std::string DispatchName(int32_t opcode);
+
+}  // namespace vxhost

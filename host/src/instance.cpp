@@ -1,0 +1,177 @@
+// An instance: creation of its audio side, the pin declarations and the
+// host's pin table with its three numberings.
+#include "vx_host/instance.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "vx_host/error.h"
+#include "vx_host/values.h"
+
+namespace vxhost {
+
+namespace {
+
+// A module that keeps answering true is stopped here.
+constexpr int32_t kMaxDeclarations = 4096;
+
+std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
+
+}  // namespace
+
+Instance::Instance(int32_t id, std::string name, std::shared_ptr<Library> library,
+                   const HostConfig& config, Transcript& transcript, Router& router,
+                   const InstanceOptions& options)
+    : m_id(id),
+      m_name(std::move(name)),
+      m_library(std::move(library)),
+      m_repeat_count(options.repeat_count),
+      m_audio(*this, config, transcript, router) {
+    if (m_repeat_count < 0) throw HostError("instance '" + m_name + "': negative repeat count");
+    m_handle = RegisterCallbackTarget(this);
+    try {
+        m_audio.Create(m_handle);
+        m_audio.Dispatch(MO_SET_SAMPLE_RATE, 0, 0, nullptr, config.sample_rate);
+        m_audio.Dispatch(MO_SET_BLOCK_SIZE, 0, config.block_size);
+        QueryDeclarations();
+        BuildPinTable();
+    } catch (...) {
+        try {
+            m_audio.Close();
+        } catch (...) {
+        }
+        UnregisterCallbackTarget(m_handle);
+        throw;
+    }
+}
+
+Instance::~Instance() {
+    try {
+        m_audio.Close();
+    } catch (...) {
+    }
+    UnregisterCallbackTarget(m_handle);
+}
+
+bool Instance::IsRevision2150() const {
+    const int32_t v = Identity().sdk_version;
+    return v > 0 && v <= VX_SDK_VERSION_2150;
+}
+
+void Instance::QueryDeclarations() {
+    m_declarations.clear();
+    for (int32_t j = 0;; ++j) {
+        if (j >= kMaxDeclarations)
+            throw HostError("instance '" + m_name + "': more than " +
+                            std::to_string(kMaxDeclarations) + " pin declarations");
+        VXPinProperties p;
+        std::memset(&p, 0, sizeof p);
+        if (m_audio.Dispatch(MO_GET_PIN_PROPERTIES, j, 0, &p) == 0) break;
+        PinInfo info;
+        info.declaration_index = j;
+        info.panel_index = j;
+        info.name = Text(p.name);
+        info.direction = p.direction;
+        info.datatype = p.datatype;
+        info.flags = p.flags;
+        info.has_default = p.default_value != nullptr;
+        info.default_text = Text(p.default_value);
+        info.has_extra = p.extra != nullptr;
+        info.extra = Text(p.extra);
+        info.variable = p.variable;
+        m_declarations.push_back(std::move(info));
+    }
+    m_declared = static_cast<int32_t>(m_declarations.size());
+}
+
+void Instance::BuildPinTable() {
+    // Declared pins keep their state when only the repeated tail changes.
+    if (static_cast<int32_t>(m_pins.size()) < m_declared) {
+        m_pins.clear();
+        m_pins.resize(m_declarations.size());
+        const bool every_pin = IsRevision2150();
+        int32_t audio = 0;
+        for (size_t j = 0; j < m_declarations.size(); ++j) {
+            PinInfo info = m_declarations[j];
+            const bool ui_only =
+                (info.flags & IO_UI_COMMUNICATION) != 0 && (info.flags & IO_ALSO_DSP) == 0;
+            info.audio_index = every_pin || !ui_only ? audio++ : -1;
+            m_pins[j].info = std::move(info);
+        }
+        for (HostPin& pin : m_pins) StoreValue(pin, DefaultPinValue(pin.info));
+    }
+    m_pins.resize(m_declared);
+
+    if (m_declared > 0) {
+        const PinInfo last = m_pins[m_declared - 1].info;
+        if (last.HasAudioSide() && (last.flags & IO_REPEATING) != 0) {
+            int32_t audio = last.audio_index + 1;
+            for (int32_t k = 1; k <= m_repeat_count; ++k) {
+                HostPin pin;
+                pin.info = last;
+                pin.info.repeated = true;
+                pin.info.repeat_number = k;
+                pin.info.name = last.name + " " + std::to_string(k + 1);
+                pin.info.variable = nullptr;
+                pin.info.audio_index = audio++;
+                pin.info.panel_index = m_declared + k - 1;
+                StoreValue(pin, DefaultPinValue(pin.info));
+                m_pins.push_back(std::move(pin));
+            }
+        }
+    }
+
+    m_by_audio_index.clear();
+    for (size_t i = 0; i < m_pins.size(); ++i) {
+        if (m_pins[i].info.HasAudioSide()) m_by_audio_index.push_back(static_cast<int32_t>(i));
+    }
+}
+
+void Instance::SetRepeatCount(int32_t count) {
+    if (m_audio.IsOpen() || m_audio.IsClosed())
+        throw HostError("instance '" + m_name + "': repeat count changed after open");
+    if (count < 0) throw HostError("instance '" + m_name + "': negative repeat count");
+    m_repeat_count = count;
+    BuildPinTable();
+}
+
+int32_t Instance::AudioPinCount() const { return static_cast<int32_t>(m_by_audio_index.size()); }
+
+int32_t Instance::FindPin(const std::string& name) const {
+    for (size_t i = 0; i < m_pins.size(); ++i)
+        if (m_pins[i].info.name == name) return static_cast<int32_t>(i);
+    if (name.size() > 1 && name[0] == '#') {
+        char* end = nullptr;
+        const long n = std::strtol(name.c_str() + 1, &end, 10);
+        if (*end == '\0' && n >= 0 && n < static_cast<long>(m_pins.size()))
+            return static_cast<int32_t>(n);
+    }
+    return -1;
+}
+
+int32_t Instance::PinIndex(const std::string& name) const {
+    const int32_t i = FindPin(name);
+    if (i < 0) throw HostError("instance '" + m_name + "': no pin '" + name + "'");
+    return i;
+}
+
+int32_t Instance::PinByAudioIndex(int32_t audio_index) const {
+    if (audio_index < 0 || audio_index >= static_cast<int32_t>(m_by_audio_index.size())) return -1;
+    return m_by_audio_index[audio_index];
+}
+
+int32_t Instance::PinByDeclarationIndex(int32_t declaration_index) const {
+    return declaration_index >= 0 && declaration_index < m_declared ? declaration_index : -1;
+}
+
+int32_t Instance::PinByPanelIndex(int32_t panel_index) const {
+    return panel_index >= 0 && panel_index < static_cast<int32_t>(m_pins.size()) ? panel_index
+                                                                                  : -1;
+}
+
+int32_t Instance::OnAudioRequest(VXModuleRecord* record, int32_t opcode, int32_t index,
+                                 int32_t value, void* ptr, float opt) {
+    return m_audio.OnHostRequest(record, opcode, index, value, ptr, opt);
+}
+
+}  // namespace vxhost

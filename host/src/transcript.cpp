@@ -1,0 +1,69 @@
+#include "vx_host/transcript.h"
+
+namespace vxhost {
+
+size_t Transcript::Add(TranscriptEntry entry) {
+    m_entries.push_back(std::move(entry));
+    return m_entries.size() - 1;
+}
+
+std::vector<TranscriptEntry> Transcript::Select(EntryKind kind, int32_t instance,
+                                                int32_t opcode) const {
+    std::vector<TranscriptEntry> out;
+    for (const TranscriptEntry& e : m_entries) {
+        if (e.kind != kind) continue;
+        if (instance >= 0 && e.instance != instance) continue;
+        if (opcode >= 0 && e.opcode != opcode) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> Transcript::GuiMessages(int32_t instance, int32_t id) const {
+    std::vector<std::vector<uint8_t>> out;
+    for (const TranscriptEntry& e : m_entries) {
+        if (e.kind != EntryKind::Request || e.opcode != HM_SEND_TO_GUI) continue;
+        if (instance >= 0 && e.instance != instance) continue;
+        if (id != 0 && e.value != id) continue;
+        out.push_back(e.payload);
+    }
+    return out;
+}
+
+std::string RequestName(int32_t opcode) {
+    switch (opcode) {
+    case HM_PIN_STATUS: return "HM_PIN_STATUS";
+    case HM_PIN_QUERY: return "HM_PIN_QUERY";
+    case HM_SAMPLE_CLOCK: return "HM_SAMPLE_CLOCK";
+    case HM_SEND_MIDI: return "HM_SEND_MIDI";
+    case HM_PIN_BUFFER: return "HM_PIN_BUFFER";
+    case HM_BUFFER_BASE: return "HM_BUFFER_BASE";
+    case HM_SLEEP: return "HM_SLEEP";
+    case HM_HOST_VENDOR: return "HM_HOST_VENDOR";
+    case HM_PIN_COUNT: return "HM_PIN_COUNT";
+    case HM_PIN_FILE_PATH: return "HM_PIN_FILE_PATH";
+    case HM_SEND_TO_GUI: return "HM_SEND_TO_GUI";
+    case HM_ADD_EVENT: return "HM_ADD_EVENT";
+    case HM_PROCESS_CHANGED: return "HM_PROCESS_CHANGED";
+    case HM_HOST_VERSION: return "HM_HOST_VERSION";
+    default: return "HM_" + std::to_string(opcode);
+    }
+}
+
+std::string DispatchName(int32_t opcode) {
+    switch (opcode) {
+    case MO_OPEN: return "MO_OPEN";
+    case MO_CLOSE: return "MO_CLOSE";
+    case MO_SET_SAMPLE_RATE: return "MO_SET_SAMPLE_RATE";
+    case MO_SET_BLOCK_SIZE: return "MO_SET_BLOCK_SIZE";
+    case MO_GET_PIN_PROPERTIES: return "MO_GET_PIN_PROPERTIES";
+    case MO_ADD_EVENT_RETIRED: return "MO_ADD_EVENT_RETIRED";
+    case MO_RESUME: return "MO_RESUME";
+    case MO_EVENTS_EMPTY_RETIRED: return "MO_EVENTS_EMPTY_RETIRED";
+    case MO_GUI_MESSAGE: return "MO_GUI_MESSAGE";
+    case MO_GET_PROCESS_POINTER: return "MO_GET_PROCESS_POINTER";
+    default: return "MO_" + std::to_string(opcode);
+    }
+}
+
+}  // namespace vxhost

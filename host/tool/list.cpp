@@ -1,0 +1,50 @@
+#include "list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "tool_error.h"
+#include "vx_host/error.h"
+#include "vx_host/library.h"
+
+namespace vxtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsDeliverableName(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".vxm" || extension == ".vxp";
+}
+
+}  // namespace
+
+void PrintList(const std::string& folder, std::ostream& out) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (IsDeliverableName(it->path()) && !it->is_directory()) files.push_back(it->path());
+    }
+    if (error) throw ToolError(folder + ": cannot read the folder: " + error.message());
+    std::sort(files.begin(), files.end());
+
+    for (const fs::path& file : files) {
+        const std::string path = file.string();
+        try {
+            const auto library = vxhost::Library::Load(path);
+            const vxhost::ModuleIdentity& id = library->Identity();
+            out << path << "  name \"" << id.name << "\"  id \"" << id.id << "\"\n";
+        } catch (const vxhost::HostError& e) {
+            // The host names the path first; the line already starts with it.
+            std::string why = e.what();
+            if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
+            out << path << "  error: " << why << '\n';
+        }
+    }
+}
+
+}  // namespace vxtool

@@ -1,0 +1,287 @@
+#include "patch_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tool_error.h"
+
+namespace vxtool {
+
+namespace {
+
+// Keeps the keys in the order they stand in the file, so that elements are
+// built, and errors found, in that order.
+using Json = nlohmann::ordered_json;
+
+// Places in the file: `instances.svf.pins`, `inputs["svf.Signal"]`, `wires[2]`.
+std::string Key(const std::string& parent, const std::string& key) {
+    bool plain = !key.empty();
+    for (char c : key)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
+    if (!plain) return parent + "[" + Json(key).dump() + "]";
+    return parent.empty() ? key : parent + "." + key;
+}
+
+std::string Item(const std::string& parent, size_t index) {
+    return parent + "[" + std::to_string(index) + "]";
+}
+
+class Reader {
+public:
+    explicit Reader(std::string path) : m_path(std::move(path)) {}
+
+    [[noreturn]] void Fail(const std::string& place, const std::string& what) const {
+        throw ToolError(m_path + ": " + place + ": " + what);
+    }
+
+    const Json& Object(const Json& j, const std::string& place) const {
+        if (!j.is_object()) Fail(place, "expected an object {...}");
+        return j;
+    }
+
+    // Refuses fields the format does not know (a misspelt field would
+    // otherwise be ignored without a word).
+    void Fields(const Json& j, const std::string& place,
+                std::initializer_list<const char*> known) const {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool found = false;
+            std::string list;
+            for (const char* k : known) {
+                found = found || it.key() == k;
+                list += (list.empty() ? "" : ", ") + std::string(k);
+            }
+            if (!found) Fail(Key(place, it.key()), "unknown field (known here: " + list + ")");
+        }
+    }
+
+    const Json* Find(const Json& j, const char* key) const {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    }
+
+    const Json& Require(const Json& j, const std::string& place, const char* key) const {
+        const Json* member = Find(j, key);
+        if (member == nullptr) Fail(place.empty() ? key : Key(place, key), "missing");
+        return *member;
+    }
+
+    std::string Text(const Json& j, const std::string& place) const {
+        if (!j.is_string() || j.get<std::string>().empty()) Fail(place, "expected a non-empty text");
+        return j.get<std::string>();
+    }
+
+    double Number(const Json& j, const std::string& place) const {
+        if (!j.is_number()) Fail(place, "expected a number");
+        return j.get<double>();
+    }
+
+    int64_t Integer(const Json& j, const std::string& place, int64_t low, int64_t high) const {
+        const double n = j.is_number() ? j.get<double>() : NAN;
+        if (j.is_number_integer()) {
+            const int64_t i = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX)
+                                  ? INT64_MAX
+                                  : j.get<int64_t>();
+            if (i >= low && i <= high) return i;
+        } else if (n == std::floor(n) && n >= double(low) && n <= double(high)) {
+            return static_cast<int64_t>(n);
+        }
+        Fail(place, "expected a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high));
+    }
+
+    // "instance.pin", split at the first '.' as the host splits wire ends.
+    void PinName(const std::string& text, const std::string& place, std::string& instance,
+                 std::string& pin) const {
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+            Fail(place, Json(text).dump() + " is not \"instance.pin\"");
+        instance = text.substr(0, dot);
+        pin = text.substr(dot + 1);
+    }
+
+private:
+    std::string m_path;
+};
+
+Json ParseFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw ToolError(path + ": is a folder, not a patch file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+    try {
+        return Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 1: ..."
+        std::string why = e.what();
+        const size_t close = why.find("] ");
+        if (close != std::string::npos) why.erase(0, close + 2);
+        throw ToolError(path + ": malformed JSON: " + why);
+    }
+}
+
+void ReadLength(const Reader& r, const Json& j, Patch& patch) {
+    const std::string place = "length";
+    r.Object(j, place);
+    r.Fields(j, place, {"seconds", "samples"});
+    if (j.size() != 1) r.Fail(place, "expected exactly one of \"seconds\" or \"samples\"");
+    if (const Json* samples = r.Find(j, "samples")) {
+        patch.length = r.Integer(*samples, Key(place, "samples"), 1, INT64_MAX / 2);
+        return;
+    }
+    const std::string seconds_place = Key(place, "seconds");
+    const double seconds = r.Number(j.at("seconds"), seconds_place);
+    const double samples = std::round(seconds * patch.sample_rate);
+    if (!(samples >= 1.0)) r.Fail(seconds_place, "shorter than one sample");
+    if (samples > double(INT64_MAX / 2)) r.Fail(seconds_place, "too long");
+    patch.length = static_cast<int64_t>(samples);
+}
+
+PinSetting ReadPinSetting(const Reader& r, const std::string& pin, const Json& j,
+                          const std::string& place) {
+    PinSetting s;
+    s.place = place;
+    s.pin = pin;
+    if (j.is_number()) {
+        s.kind = PinSetting::Kind::Number;
+        s.number = j.get<double>();
+    } else if (j.is_string()) {
+        s.kind = PinSetting::Kind::Text;
+        s.text = j.get<std::string>();
+    } else if (j.is_boolean()) {
+        s.kind = PinSetting::Kind::Bool;
+        s.flag = j.get<bool>();
+    } else {
+        r.Fail(place, "expected a number, a text or true/false");
+    }
+    return s;
+}
+
+void ReadInstances(const Reader& r, const Json& j, Patch& patch) {
+    const std::string place = "instances";
+    r.Object(j, place);
+    if (j.empty()) r.Fail(place, "no instances");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        PatchInstance instance;
+        instance.place = Key(place, it.key());
+        instance.name = it.key();
+        r.Object(*it, instance.place);
+        r.Fields(*it, instance.place, {"module", "pins"});
+        instance.module_place = Key(instance.place, "module");
+        instance.module = r.Text(r.Require(*it, instance.place, "module"), instance.module_place);
+        if (const Json* pins = r.Find(*it, "pins")) {
+            const std::string pins_place = Key(instance.place, "pins");
+            r.Object(*pins, pins_place);
+            for (auto p = pins->begin(); p != pins->end(); ++p)
+                instance.pins.push_back(ReadPinSetting(r, p.key(), *p, Key(pins_place, p.key())));
+        }
+        patch.instances.push_back(std::move(instance));
+    }
+}
+
+void ReadWires(const Reader& r, const Json& j, Patch& patch) {
+    const std::string place = "wires";
+    if (!j.is_array()) r.Fail(place, "expected a list [...] of wires");
+    for (size_t i = 0; i < j.size(); ++i) {
+        const std::string wire_place = Item(place, i);
+        const Json& w = j[i];
+        if (!w.is_array() || w.size() != 2 || !w[0].is_string() || !w[1].is_string())
+            r.Fail(wire_place, "expected [\"instance.output\", \"instance.input\"]");
+        patch.wires.push_back(PatchWire{wire_place, w[0].get<std::string>(),
+                                        w[1].get<std::string>()});
+    }
+}
+
+InputSource ReadSource(const Reader& r, const Json& j, const std::string& place) {
+    r.Object(j, place);
+    r.Fields(j, place, {"wav", "saw", "noise"});
+    if (j.size() != 1) r.Fail(place, "expected exactly one of \"wav\", \"saw\" or \"noise\"");
+    InputSource source;
+    if (const Json* wav = r.Find(j, "wav")) {
+        source.kind = InputSource::Kind::Wav;
+        source.wav = r.Text(*wav, Key(place, "wav"));
+    } else if (const Json* saw = r.Find(j, "saw")) {
+        const std::string p = Key(place, "saw");
+        r.Object(*saw, p);
+        r.Fields(*saw, p, {"hz", "volts"});
+        source.kind = InputSource::Kind::Saw;
+        source.hz = r.Number(r.Require(*saw, p, "hz"), Key(p, "hz"));
+        if (!(source.hz > 0.0)) r.Fail(Key(p, "hz"), "must be above 0");
+        source.volts = r.Number(r.Require(*saw, p, "volts"), Key(p, "volts"));
+    } else {
+        const Json& noise = j.at("noise");
+        const std::string p = Key(place, "noise");
+        r.Object(noise, p);
+        r.Fields(noise, p, {"volts", "seed"});
+        source.kind = InputSource::Kind::Noise;
+        source.volts = r.Number(r.Require(noise, p, "volts"), Key(p, "volts"));
+        if (const Json* seed = r.Find(noise, "seed"))
+            source.seed = static_cast<uint64_t>(r.Integer(*seed, Key(p, "seed"), 0, INT64_MAX));
+    }
+    return source;
+}
+
+void ReadInputs(const Reader& r, const Json& j, Patch& patch) {
+    const std::string place = "inputs";
+    r.Object(j, place);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        PatchInput input;
+        input.place = Key(place, it.key());
+        r.PinName(it.key(), input.place, input.instance, input.pin);
+        input.source = ReadSource(r, *it, input.place);
+        patch.inputs.push_back(std::move(input));
+    }
+}
+
+void ReadRecords(const Reader& r, const Json& j, Patch& patch) {
+    const std::string place = "record";
+    if (!j.is_array()) r.Fail(place, "expected a list [...] of \"instance.pin\"");
+    if (j.empty()) r.Fail(place, "nothing to record");
+    for (size_t i = 0; i < j.size(); ++i) {
+        PatchRecord record;
+        record.place = Item(place, i);
+        r.PinName(r.Text(j[i], record.place), record.place, record.instance, record.pin);
+        patch.records.push_back(std::move(record));
+    }
+}
+
+}  // namespace
+
+Patch LoadPatch(const std::string& path) {
+    const Json j = ParseFile(path);
+    const Reader r(path);
+    if (!j.is_object()) r.Fail("top level", "expected an object {...}");
+    r.Fields(j, "",
+             {"sample_rate", "block_size", "length", "instances", "wires", "inputs", "record",
+              "output"});
+
+    Patch patch;
+    patch.path = path;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    patch.folder = folder.empty() ? "." : folder;
+    if (const Json* rate = r.Find(j, "sample_rate"))
+        patch.sample_rate = static_cast<int32_t>(r.Integer(*rate, "sample_rate", 1, 1000000));
+    if (const Json* block = r.Find(j, "block_size"))
+        patch.block_size = static_cast<int32_t>(r.Integer(*block, "block_size", 1, 65536));
+    ReadLength(r, r.Require(j, "", "length"), patch);
+    ReadInstances(r, r.Require(j, "", "instances"), patch);
+    if (const Json* wires = r.Find(j, "wires")) ReadWires(r, *wires, patch);
+    if (const Json* inputs = r.Find(j, "inputs")) ReadInputs(r, *inputs, patch);
+    ReadRecords(r, r.Require(j, "", "record"), patch);
+    if (const Json* output = r.Find(j, "output")) patch.output = r.Text(*output, "output");
+    return patch;
+}
+
+}  // namespace vxtool

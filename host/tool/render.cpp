@@ -1,0 +1,169 @@
+#include "render.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "output_files.h"
+#include "patch_file.h"
+#include "progress.h"
+#include "signal_source.h"
+#include "tool_error.h"
+#include "vx_host/error.h"
+#include "vx_host/host.h"
+#include "wav_io.h"
+
+namespace vxtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a step of building the patch; what the host refuses is reported at
+// the element's place in the patch file.
+template <typename Step>
+void At(const Patch& patch, const std::string& place, Step&& step) {
+    try {
+        step();
+    } catch (const vxhost::HostError& e) {
+        throw ToolError(patch.path + ": " + place + ": " + e.what());
+    } catch (const ToolError& e) {
+        throw ToolError(patch.path + ": " + place + ": " + e.what());
+    }
+}
+
+// A relative module path is looked up in the --modules folder first, then in
+// the patch's folder; an absolute one is taken as it is.
+std::string FindModule(const Patch& patch, const PatchInstance& instance,
+                       const std::string& modules) {
+    const fs::path module(instance.module);
+    if (module.is_absolute()) return module.string();
+    std::vector<fs::path> candidates;
+    if (!modules.empty()) candidates.push_back(fs::path(modules) / module);
+    candidates.push_back(fs::path(patch.folder) / module);
+    std::string looked;
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (fs::exists(candidate, error)) return candidate.string();
+        looked += (looked.empty() ? "" : " or ") + ("\"" + candidate.parent_path().string() + "\"");
+    }
+    throw ToolError(patch.path + ": " + instance.module_place + ": \"" + instance.module +
+                    "\" not found in " + looked);
+}
+
+// A relative sound file is taken from the patch's folder.
+std::string PatchRelative(const Patch& patch, const std::string& file) {
+    const fs::path path(file);
+    if (path.is_absolute() || patch.folder == ".") return file;
+    return (fs::path(patch.folder) / path).string();
+}
+
+std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
+    const SoundFile sound = ReadSoundFile(PatchRelative(patch, input.source.wav));
+    if (sound.channels != 1)
+        throw ToolError("\"" + input.source.wav + "\" has " + std::to_string(sound.channels) +
+                        " channels; an input takes a mono file");
+    if (sound.sample_rate != patch.sample_rate)
+        throw ToolError("\"" + input.source.wav + "\" has a sample rate of " +
+                        std::to_string(sound.sample_rate) + " Hz, the patch " +
+                        std::to_string(patch.sample_rate) + " Hz");
+    return sound.samples;
+}
+
+void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSetting& s) {
+    switch (s.kind) {
+    case PinSetting::Kind::Number: host.SetPinValue(instance.name, s.pin, s.number); break;
+    case PinSetting::Kind::Text: host.SetPinValue(instance.name, s.pin, s.text); break;
+    case PinSetting::Kind::Bool:
+        host.SetPinValue(instance.name, s.pin, std::string(s.flag ? "true" : "false"));
+        break;
+    }
+}
+
+// Builds the patch: instances, wires, inputs, then pin values (so that a
+// value given to a wired or fed input is refused), then the recordings.
+// Returns the output file name of each recording.
+std::vector<std::string> Build(vxhost::Host& host, const Patch& patch,
+                               const std::string& modules) {
+    for (const PatchInstance& instance : patch.instances) {
+        const std::string path = FindModule(patch, instance, modules);
+        At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
+    }
+    for (const PatchWire& wire : patch.wires)
+        At(patch, wire.place, [&] { host.Connect(wire.from, wire.to); });
+    for (const PatchInput& input : patch.inputs) {
+        At(patch, input.place, [&] {
+            if (input.source.kind == InputSource::Kind::Wav)
+                host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input));
+            else
+                host.SetInputCallback(input.instance, input.pin,
+                                      MakeSignal(input.source, patch.sample_rate));
+        });
+    }
+    for (const PatchInstance& instance : patch.instances)
+        for (const PinSetting& setting : instance.pins)
+            At(patch, setting.place, [&] { ApplySetting(host, instance, setting); });
+
+    std::vector<std::string> names;
+    std::map<std::string, std::string> taken;  // file name -> place
+    for (const PatchRecord& record : patch.records) {
+        At(patch, record.place, [&] {
+            host.RecordOutput(record.instance, record.pin);
+            // The file is named after the pin's own name (the patch may
+            // have named it "#N").
+            const std::string& pin = host.GetPin(record.instance, record.pin).info.name;
+            const std::string name = OutputFileName(record.instance, pin);
+            const auto [it, added] = taken.emplace(name, record.place);
+            if (!added)
+                throw ToolError("\"" + name + "\" is written by " + it->second + " already");
+            names.push_back(name);
+        });
+    }
+    return names;
+}
+
+std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
+    if (!options.output.empty()) return options.output;
+    if (!patch.output.empty()) return PatchRelative(patch, patch.output);
+    return patch.folder;
+}
+
+}  // namespace
+
+std::vector<std::string> Render(const RenderOptions& options, std::ostream& progress_out) {
+    const Patch patch = LoadPatch(options.patch);
+
+    vxhost::HostConfig config;
+    config.sample_rate = static_cast<float>(patch.sample_rate);
+    config.block_size = patch.block_size;
+    config.record_transcript = false;  // it would grow with every block
+    std::unique_ptr<vxhost::Host> host;
+    At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
+    const std::vector<std::string> names = Build(*host, patch, options.modules);
+
+    // Whole blocks of about a tenth of a second between progress checks.
+    const int64_t blocks = std::max<int64_t>(1, patch.sample_rate / 10 / patch.block_size);
+    const int64_t chunk = blocks * patch.block_size;
+    Progress progress(progress_out, options.progress_on_terminal, patch.length,
+                      patch.sample_rate);
+    At(patch, "rendering", [&] {
+        for (int64_t done = 0; done < patch.length;) {
+            const int64_t n = std::min(chunk, patch.length - done);
+            host->Run(n);
+            done += n;
+            progress.Update(done);
+        }
+    });
+    progress.Finish();
+
+    OutputFiles files(OutputFolder(patch, options));
+    for (size_t i = 0; i < patch.records.size(); ++i) {
+        const PatchRecord& record = patch.records[i];
+        const std::string& pin = host->GetPin(record.instance, record.pin).info.name;
+        files.Write(names[i], host->Recorded(record.instance, pin), patch.sample_rate);
+    }
+    return files.Commit();
+}
+
+}  // namespace vxtool

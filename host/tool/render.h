@@ -1,0 +1,23 @@
+// `vxhost render <patch.json>`: builds the patch in a host, renders it
+// offline and writes every recorded output as a mono 32-bit float WAV.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vxtool {
+
+struct RenderOptions {
+    std::string patch;    // the patch file
+    std::string modules;  // --modules: where relative module paths are looked up first
+    std::string output;   // -o: the output folder; empty: the patch's "output", else its folder
+    bool progress_on_terminal = false;  // rewrite the progress line in place
+};
+
+// Returns the paths written, in the order of the patch's "record". Throws
+// ToolError (or HostError) with a one-line message naming the place; then no
+// output file is left behind.
+std::vector<std::string> Render(const RenderOptions& options, std::ostream& progress);
+
+}  // namespace vxtool

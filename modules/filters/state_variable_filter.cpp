@@ -1,0 +1,237 @@
+// state_variable_filter: a two-integrator state-variable filter with
+// low-pass, high-pass, band-pass and band-reject outputs from one input.
+// "Pitch" sets the cutoff (one volt per octave, 440 Hz at 5 volts, or one
+// volt per kHz), "Resonance" the damping (4 dB per volt, or Q directly). Both
+// become coefficients every "Resolution" samples, and only when they changed.
+// When "Signal" stops streaming the filter runs one more block and then asks
+// the host to let it sleep.
+
+#include <cstdint>
+
+#include "svf_math.h"
+#include "vx_sdk2/VXModule_base.h"
+#include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/vx_export.h"
+
+namespace {
+
+enum Pin : int32_t {
+    SIGNAL,
+    PITCH,
+    RESONANCE,
+    FREQ_SCALE,
+    RESO_IS,
+    LOWPASS,
+    HIGHPASS,
+    BANDPASS,
+    BANDREJECT,
+    RESOLUTION,
+    PIN_COUNT
+};
+
+struct PinDeclaration {
+    const char* name;
+    int32_t direction;
+    int32_t datatype;
+    const char* default_value;  // volts for audio pins, an item value for choices
+    const char* extra;          // the choice list
+};
+
+// The pins in the order the host sees them; no pin sets a flag. "Resolution"
+// holds the number of samples between coefficient refreshes.
+const PinDeclaration kPins[PIN_COUNT] = {
+    {"Signal", DR_IN, DT_FSAMPLE, "0", nullptr},
+    {"Pitch", DR_IN, DT_FSAMPLE, "5", nullptr},
+    {"Resonance", DR_IN, DT_FSAMPLE, "0", nullptr},
+    {"Freq Scale", DR_SETTING, DT_CHOICE, nullptr, "1 Volt/Octave,1 Volt/kHz"},
+    {"Reso is", DR_SETTING, DT_CHOICE, "0", "1 Volt/4 dB,Q"},
+    {"Lowpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+    {"Highpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+    {"Bandpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+    {"Bandreject", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+    {"Resolution", DR_SETTING, DT_CHOICE, "4",
+     "Samplerate=1,Samplerate/2=2,Samplerate/4=4,Samplerate/8=8"},
+};
+
+enum FreqScale : int16_t { SCALE_OCTAVE = 0, SCALE_KHZ = 1 };
+enum ResoIs : int16_t { RESO_LEVEL = 0, RESO_Q = 1 };
+
+// Marks the last pitch and resonance as unknown, so the next refresh
+// recomputes both coefficients.
+constexpr float kRecompute = -10000.0f;
+
+class Module : public VXModule_base {
+public:
+    Module(VXHostCallback host, int32_t host_data) : VXModule_base(host, host_data) {}
+    ~Module() override {}
+
+    void OnPinStatusChange(VXPin*) override {
+        // Any pin's event recomputes both coefficients at the next refresh,
+        // which also carries a new "Freq Scale" or "Reso is" into them.
+        m_last_pitch = kRecompute;
+        m_last_res = kRecompute;
+
+        // Only "Signal" decides: the outputs follow its status, and a static
+        // signal lets the filter run out one block and sleep.
+        const VXPin* signal = GetPin(SIGNAL);
+        const int32_t status = signal ? signal->GetStatus() : ST_STATIC;
+        const uint32_t clock = SampleClock();
+        for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
+            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(clock, status);
+        }
+
+        const bool khz = m_freq_scale != SCALE_OCTAVE;
+        if (status == ST_STREAMING) {
+            SetProcessFunction(khz ? &Module::process_khz : &Module::process_octave);
+        } else {
+            m_idle_count = BlockSize();
+            SetProcessFunction(khz ? &Module::process_khz_idle : &Module::process_octave_idle);
+        }
+    }
+
+    void Open() override {
+        VXModule_base::Open();
+        // The status events that follow open pick the final function.
+        SetProcessFunction(&Module::process_octave);
+        m_w0 = 6.2831855f / SampleRate();
+        m_last_pitch = kRecompute;
+        m_last_res = kRecompute;
+        m_refresh_count = 1;  // the first sample refreshes
+        // Starts from the default; the host writes the stored choice into the
+        // variable again with the setting's status event, which follows open.
+        m_resolution = 4;
+    }
+
+    bool GetPinProperties(int32_t index, VXPinProperties* p) override {
+        if (index < 0 || index >= PIN_COUNT) return false;
+        // Where each pin's value lives, in pin order.
+        void* const variables[PIN_COUNT] = {
+            &m_signal,  &m_pitch,    &m_resonance, &m_freq_scale, &m_reso_is,
+            &m_lowpass, &m_highpass, &m_bandpass,  &m_bandreject, &m_resolution,
+        };
+        const PinDeclaration& pin = kPins[index];
+        p->variable = variables[index];
+        p->direction = pin.direction;
+        p->datatype = pin.datatype;
+        p->name = pin.name;
+        p->default_value = pin.default_value;
+        p->extra = pin.extra;
+        return true;
+    }
+
+    // Streaming process functions, one per pitch scale, and their idle
+    // variants that run out one block and then ask to sleep.
+    void process_octave(int32_t buffer_offset, int32_t sampleFrames) {
+        Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
+    }
+    void process_khz(int32_t buffer_offset, int32_t sampleFrames) {
+        Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
+    }
+    void process_octave_idle(int32_t buffer_offset, int32_t sampleFrames) {
+        Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
+        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+    }
+    void process_khz_idle(int32_t buffer_offset, int32_t sampleFrames) {
+        Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
+        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+    }
+
+private:
+    // The recursion over one stretch, with a coefficient refresh every
+    // m_resolution samples. The state lives in locals during the loop.
+    template <FreqScale kScale>
+    void Filter(int32_t buffer_offset, int32_t sampleFrames) {
+        const float* const signal = m_signal + buffer_offset;
+        const float* const pitch = m_pitch + buffer_offset;
+        const float* const resonance = m_resonance + buffer_offset;
+        float* const lowpass = m_lowpass + buffer_offset;
+        float* const highpass = m_highpass + buffer_offset;
+        float* const bandpass = m_bandpass + buffer_offset;
+        float* const bandreject = m_bandreject + buffer_offset;
+        // A resolution of 0 (not in the list) wraps the 16-bit countdown: the
+        // next refresh then comes 65536 samples later.
+        const uint16_t resolution = static_cast<uint16_t>(m_resolution);
+
+        uint16_t countdown = m_refresh_count;
+        float f = m_f;
+        float q = m_q;
+        float low = m_low;
+        float band = m_band;
+        float high = m_high;
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            if (--countdown == 0) {
+                Refresh<kScale>(pitch[i], resonance[i]);
+                f = m_f;
+                q = m_q;
+                countdown = resolution;
+            }
+            // Each step rounds to float, in this order.
+            low = low + f * band;
+            high = (signal[i] - low) - q * band;
+            band = band + f * high;
+            lowpass[i] = low;
+            highpass[i] = high;
+            bandpass[i] = band;
+            bandreject[i] = high + low;
+        }
+        m_refresh_count = countdown;
+        m_low = low;
+        m_band = band;
+        m_high = high;
+    }
+
+    // Turns changed "Pitch" and "Resonance" samples into coefficients. The
+    // frequency coefficient never exceeds the stability limit of the current
+    // damping, whichever of the two changed.
+    template <FreqScale kScale>
+    void Refresh(float p, float v) {
+        if (p != m_last_pitch) {
+            m_hz = kScale == SCALE_OCTAVE ? svf::octave_to_hz(p) : svf::khz_to_hz(p);
+            m_f = Limited(m_hz * m_w0);
+            m_last_pitch = p;
+        }
+        if (v != m_last_res) {
+            m_q = m_reso_is == RESO_Q ? svf::damping_from_q(v) : svf::damping_from_level(v);
+            m_fmax = svf::frequency_limit(m_q);
+            m_f = Limited(m_w0 * m_hz);
+            m_last_res = v;
+        }
+    }
+
+    float Limited(float f) const { return f > m_fmax ? m_fmax : f; }
+
+    // Recursion state: low-pass and band-pass integrators, last high-pass.
+    float m_low = 0.0f;
+    float m_band = 0.0f;
+    float m_high = 0.0f;
+    // Coefficients: frequency, damping (1/Q), 2 pi / sample rate, and the
+    // largest frequency coefficient stable with the current damping. The
+    // first refresh after open computes all of them.
+    float m_f = 0.0f;
+    float m_q = 0.0f;
+    float m_w0 = 0.0f;
+    float m_fmax = 0.0f;
+    float* m_signal = nullptr;
+    float* m_pitch = nullptr;
+    float* m_resonance = nullptr;
+    int16_t m_freq_scale = SCALE_OCTAVE;
+    float* m_lowpass = nullptr;
+    float* m_bandpass = nullptr;
+    float* m_highpass = nullptr;
+    float* m_bandreject = nullptr;
+    float m_last_pitch = kRecompute;
+    float m_last_res = kRecompute;
+    float m_hz = 0.0f;  // cutoff from the last pitch computation
+    int16_t m_resolution = 4;
+    uint16_t m_refresh_count = 1;  // samples left until the next refresh
+    int16_t m_reso_is = RESO_LEVEL;
+    int32_t m_idle_count = 0;  // samples the idle variant runs before it sleeps
+};
+
+const vx::Identity kIdentity = {
+    "Wendrick VUR", "wk:VUR",
+    "Wendrick State Variable Filter v1.0\n\nSee included .txt for info.", 2230};
+
+}  // namespace
+
+VX_EXPORT_MODULE(kIdentity, Module, vx::NoPanel)

@@ -1,0 +1,41 @@
+#include "panel_gui.h"
+
+#include <cstring>
+
+namespace panel {
+
+namespace {
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+RepeatingInputs CountRepeatingInputs(int32_t fixed_pins, int32_t pin_count) {
+    const int32_t count = pin_count - fixed_pins - 1;
+    return RepeatingInputs{fixed_pins, count > 0 ? count : 0};
+}
+
+void BusyGuardedGui::WritePinGuarded(int32_t pin, float value) {
+    BusyScope busy(m_busy);
+    if (busy.Entered()) WriteFloat(pin, value);
+}
+
+void FlagGuardedGui::WriteAndRemember(int32_t pin, float value) {
+    m_last_written[pin] = Bits(value);
+    WriteFloat(pin, value);
+}
+
+bool FlagGuardedGui::ReadChange(VXGuiPin& pin, float& value) {
+    value = pin.GetFloat();
+    const auto written = m_last_written.find(pin.GetIndex());
+    if (written == m_last_written.end()) return true;
+    if (written->second == Bits(value)) return false;
+    m_last_written.erase(written);
+    return true;
+}
+
+}  // namespace panel

@@ -1,0 +1,261 @@
+// The pieces the panel value modules share, on their own: the MW identity
+// formats, the counting of repeating inputs, and the two echo guards, driven
+// through a small fake host that answers value requests from a pin array
+// and can call back into the panel while a write is in progress.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "panel_audio.h"
+#include "panel_gui.h"
+#include "panel_identity.h"
+
+namespace {
+
+// ---- MW identity ----
+
+TEST(PanelMwIdentity, FormatsNameAndVersionIntoOneBuffer) {
+    const panel::MwIdentity pitch = {"MW_ViViVozuv2", "1.0", "MW_ViViVozuv2 module v1.0.1",
+                                     nullptr, 2230};
+    const panel::MwIdentity selector = {"MW_VozuzUvudarOzad->1", "2.0",
+                                        "MW_VozuzUvudarOzad->1 module v2.0", nullptr, 2210};
+    VXModuleProperties a{}, b{};
+    ASSERT_EQ(panel::FillMwProperties(pitch, 0, &a), 1);
+    EXPECT_STREQ(a.id, "morwent MW_ViViVozuv2 1.0+");
+    EXPECT_STREQ(a.about, "MW_ViViVozuv2 module v1.0.1");
+    EXPECT_EQ(a.flags, 256);
+    EXPECT_EQ(a.sdk_version, 2230);
+
+    ASSERT_EQ(panel::FillMwProperties(selector, 0, &b), 1);
+    EXPECT_STREQ(b.id, "morwent MW_VozuzUvudarOzad->1 2.0+");
+    EXPECT_EQ(b.sdk_version, 2210);
+    // One buffer for the library: the earlier answer now reads the later text.
+    EXPECT_EQ(a.id, b.id);
+}
+
+TEST(PanelMwIdentity, NameOnlyShapeEndsInABlankAndFormatsItsAbout) {
+    const panel::MwIdentity logic_or = {"MW_RuvazovIv", nullptr, nullptr, "v1.0.1", 2230};
+    VXModuleProperties p{};
+    ASSERT_EQ(panel::FillMwProperties(logic_or, 0, &p), 1);
+    EXPECT_STREQ(p.id, "morwent MW_RuvazovIv ");
+    EXPECT_STREQ(p.about, "MW_RuvazovIv module v1.0.1");
+}
+
+TEST(PanelMwIdentity, CutsAnOverlongIdentifierToItsBuffer) {
+    const std::string name(1000, 'N');
+    const panel::MwIdentity huge = {name.c_str(), "1.0", "", nullptr, 2230};
+    VXModuleProperties p{};
+    ASSERT_EQ(panel::FillMwProperties(huge, 0, &p), 1);
+    const std::string id = p.id;
+    EXPECT_EQ(id.rfind("morwent NNN", 0), 0u);
+    EXPECT_LT(id.size(), name.size());
+}
+
+// ---- Pin tables ----
+
+struct TableVariables {
+    float gain;
+    int16_t choice;
+    bool flag;
+};
+
+const panel::PinRow<TableVariables> kTable[] = {
+    {"Gain", DR_SETTING, DT_FLOAT32, 0x28400, &TableVariables::gain, "10"},
+    {"Plain", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+    {"Choice", DR_IN, DT_CHOICE, 0xC00, &TableVariables::choice},
+    {"Flag", DR_IN, DT_BOOLEAN, 0x44C, &TableVariables::flag},
+};
+
+class TableModule : public panel::PlainModule<TableVariables> {
+public:
+    TableModule() : panel::PlainModule<TableVariables>(nullptr, 0, kTable) {}
+    TableVariables& Variables() { return m_variables; }
+};
+
+TEST(PanelPinTable, DeclaresEachRowWithTheAddressOfItsOwnVariable) {
+    TableModule module;
+    struct Expected {
+        const char* name;
+        int32_t direction, datatype, flags;
+        void* variable;
+        const char* default_value;
+    } expected[] = {
+        {"Gain", DR_SETTING, DT_FLOAT32, 0x28400, &module.Variables().gain, "10"},
+        {"Plain", DR_OUT, DT_FLOAT32, 0x400, nullptr, nullptr},
+        {"Choice", DR_IN, DT_CHOICE, 0xC00, &module.Variables().choice, nullptr},
+        {"Flag", DR_IN, DT_BOOLEAN, 0x44C, &module.Variables().flag, nullptr},
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        VXPinProperties p;
+        std::memset(&p, 0xAB, sizeof p);
+        const VXPinProperties before = p;
+        ASSERT_TRUE(module.GetPinProperties(i, &p)) << i;
+        EXPECT_STREQ(p.name, expected[i].name);
+        EXPECT_EQ(p.direction, expected[i].direction) << i;
+        EXPECT_EQ(p.datatype, expected[i].datatype) << i;
+        EXPECT_EQ(p.flags, expected[i].flags) << i;
+        EXPECT_EQ(p.variable, expected[i].variable) << i;
+        if (expected[i].default_value) {
+            EXPECT_STREQ(p.default_value, expected[i].default_value);
+        } else {
+            EXPECT_EQ(p.default_value, nullptr) << i;
+        }
+        // Fields a row does not describe keep what the caller had there.
+        EXPECT_EQ(p.extra, before.extra) << i;
+        EXPECT_EQ(p.spare, before.spare) << i;
+    }
+    VXPinProperties past{};
+    EXPECT_FALSE(module.GetPinProperties(4, &past));
+    EXPECT_FALSE(module.GetPinProperties(-1, &past));
+}
+
+TEST(PanelPinTable, ModuleWithoutTableDeclaresNothing) {
+    panel::MwModule<> module(nullptr, 0);
+    VXPinProperties p{};
+    EXPECT_FALSE(module.GetPinProperties(0, &p));
+}
+
+// ---- Repeating inputs ----
+
+TEST(PanelRepeatingInputs, LeaveOutTheSpareCopy) {
+    struct Case {
+        int32_t fixed, pin_count, first, count;
+    } cases[] = {
+        {1, 2, 1, 0},  // only the spare
+        {1, 5, 1, 3},  // inputs 1, 2, 3 and the spare 4
+        {3, 6, 3, 2},  // three fixed pins, inputs 3 and 4
+        {2, 1, 2, 0},  // fewer pins than the fixed ones: no input
+    };
+    for (const Case& c : cases) {
+        const panel::RepeatingInputs r = panel::CountRepeatingInputs(c.fixed, c.pin_count);
+        EXPECT_EQ(r.first, c.first) << c.fixed << " fixed, " << c.pin_count << " pins";
+        EXPECT_EQ(r.count, c.count) << c.fixed << " fixed, " << c.pin_count << " pins";
+    }
+}
+
+// ---- Guards, through a fake host ----
+
+struct FakePanelHost {
+    std::vector<uint32_t> pins = std::vector<uint32_t>(8, 0);
+    int32_t writes = 0;
+    // Called inside HG_SET_VALUE, after the value is stored.
+    std::function<void(int32_t pin)> during_write;
+};
+FakePanelHost* g_fake = nullptr;
+
+int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
+    (void)value;
+    if (opcode == HG_GET_VALUE) {
+        std::memcpy(ptr, &g_fake->pins.at(index), 4);
+    } else if (opcode == HG_SET_VALUE) {
+        std::memcpy(&g_fake->pins.at(index), &opt, 4);
+        ++g_fake->writes;
+        if (g_fake->during_write) g_fake->during_write(index);
+    }
+    return 0;
+}
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+class BusyPanel : public panel::BusyGuardedGui {
+public:
+    BusyPanel() : BusyGuardedGui(&FakeCallback, 0) {}
+    using BusyGuardedGui::m_busy;
+    using BusyGuardedGui::WritePinGuarded;
+};
+
+class FlagPanel : public panel::FlagGuardedGui {
+public:
+    FlagPanel() : FlagGuardedGui(&FakeCallback, 0) {}
+    using FlagGuardedGui::m_updating;
+    using FlagGuardedGui::ReadChange;
+    using FlagGuardedGui::WriteAndRemember;
+};
+
+class PanelGuards : public ::testing::Test {
+protected:
+    void SetUp() override { g_fake = &host; }
+    void TearDown() override { g_fake = nullptr; }
+    FakePanelHost host;
+};
+
+TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
+    BusyPanel panel;
+    // A write reported back at once tries to write the twin pin again.
+    host.during_write = [&](int32_t pin) {
+        EXPECT_EQ(panel.m_busy, 1);
+        panel.WritePinGuarded(pin + 1, 9.0f);
+    };
+    panel.WritePinGuarded(2, 4.5f);
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_EQ(host.pins[2], Bits(4.5f));
+    EXPECT_EQ(host.pins[3], 0u);
+    EXPECT_EQ(panel.m_busy, 0);
+
+    // Held from outside, the counter blocks the write altogether.
+    {
+        panel::BusyScope outer(panel.m_busy);
+        ASSERT_TRUE(outer.Entered());
+        panel::BusyScope inner(panel.m_busy);
+        EXPECT_FALSE(inner.Entered());
+        panel.WritePinGuarded(4, 1.0f);
+    }
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_EQ(panel.m_busy, 0);
+}
+
+TEST_F(PanelGuards, UpdatingFlagIsClearedOnEveryWayOut) {
+    FlagPanel panel;
+    {
+        panel::UpdatingScope first(panel.m_updating);
+        EXPECT_TRUE(first.Entered());
+        panel::UpdatingScope nested(panel.m_updating);
+        EXPECT_FALSE(nested.Entered());
+    }
+    EXPECT_FALSE(panel.m_updating);
+}
+
+TEST_F(PanelGuards, OwnLastWriteIsRecognisedUntilAnotherValueArrives) {
+    FlagPanel panel;
+    VXGuiPin pin(3, &panel);
+    float value = 0.0f;
+
+    EXPECT_TRUE(panel.ReadChange(pin, value)) << "nothing written yet";
+
+    panel.WriteAndRemember(3, 1.0f);
+    EXPECT_FALSE(panel.ReadChange(pin, value)) << "a late report of the module's own write";
+    EXPECT_FALSE(panel.ReadChange(pin, value)) << "still its own value";
+
+    host.pins[3] = Bits(2.0f);  // changed from outside
+    EXPECT_TRUE(panel.ReadChange(pin, value));
+    EXPECT_EQ(value, 2.0f);
+
+    host.pins[3] = Bits(1.0f);  // and back to the module's old value
+    EXPECT_TRUE(panel.ReadChange(pin, value)) << "the module forgot its write after 2.0";
+    EXPECT_EQ(value, 1.0f);
+
+    // Bit for bit: -0.0 is not the 0.0 the module wrote.
+    panel.WriteAndRemember(3, 0.0f);
+    host.pins[3] = Bits(-0.0f);
+    EXPECT_TRUE(panel.ReadChange(pin, value));
+}
+
+TEST_F(PanelGuards, WriteIsRememberedBeforeTheHostSeesIt) {
+    FlagPanel panel;
+    bool recognised = false;
+    host.during_write = [&](int32_t index) {
+        VXGuiPin pin(index, &panel);
+        float value;
+        recognised = !panel.ReadChange(pin, value);
+    };
+    panel.WriteAndRemember(1, 0.25f);
+    EXPECT_TRUE(recognised);
+}
+
+}  // namespace

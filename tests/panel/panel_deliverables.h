@@ -1,0 +1,59 @@
+// The panel value deliverables under test, with what the host must see of
+// their identity and build family. The test-only family fixtures stand in for
+// the families that have no deliverable yet; a new deliverable adds its row.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace panel_test {
+
+enum class Family { Plain, MW, Wk, JY };
+
+inline const char* FamilyName(Family f) {
+    switch (f) {
+    case Family::Plain: return "plain";
+    case Family::MW: return "MW";
+    case Family::Wk: return "wk";
+    case Family::JY: return "JY";
+    }
+    return "?";
+}
+
+struct DeliverableRow {
+    const char* deliverable;  // file name without extension
+    const char* directory;
+    Family family;
+    const char* name;
+    const char* id;
+    const char* about;
+    int32_t flags;
+    int32_t sdk_version;
+    bool version_for_index1;  // sdk_version written for an index other than 0
+
+    std::string Path() const { return std::string(directory) + "/" + deliverable + ".vxm"; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const DeliverableRow& row) {
+    return os << row.deliverable;
+}
+
+inline const DeliverableRow kDeliverables[] = {
+    {"panel_clamp", PANEL_MODULE_DIR, Family::Plain, "QN_GUI-F-Limit", "QN_GUI-F-Limit",
+     "QN_GUI-F-Limit v1.0 : QN-modules\n\n-Limit float values\n\n-Bidirectional.", 256, 2230,
+     true},
+    {"panel_range_map", PANEL_MODULE_DIR, Family::Plain, "panel_range_map", "panel_range_map",
+     "panel_range_map : QN-modules", 256, 2230, true},
+    {"panel_pair_copy", PANEL_MODULE_DIR, Family::Plain, "QN-Float-Rodavozo",
+     "QN-Float-Rodavozo", "QN-Float-Rodavozo v1.2 : QN-modules", 256, 2230, true},
+    // Family fixtures (tests/panel/panel_family_fixture.cpp).
+    {"panel_fixture_mw", PANEL_FIXTURE_DIR, Family::MW, "MW_Fixture", "morwent MW_Fixture 2.0+",
+     "MW_Fixture module v2.0", 256, 2190, false},
+    {"panel_fixture_wk", PANEL_FIXTURE_DIR, Family::Wk, "wk:Fixture", "wk:Fixture",
+     "Fixture of the wk family.", 256, 2230, true},
+    {"panel_fixture_jy", PANEL_FIXTURE_DIR, Family::JY, "JY Fixture", "JY Fixture", "", 256,
+     2230, true},
+};
+
+}  // namespace panel_test

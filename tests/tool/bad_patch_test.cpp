@@ -1,0 +1,189 @@
+// Bad patches: each gives one error line naming the patch file and the place
+// in it, exit status 1, and no output file (not even a temporary one).
+#include <cstring>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "tool_harness.h"
+
+namespace tooltest {
+namespace {
+
+struct BadPatch {
+    const char* why;
+    // Shorthands: @L@ a length of 64 samples, @F@ and @G@ fixture instances
+    // "f" and "g", @R@ a record of "f.Out".
+    const char* patch;
+    std::vector<const char*> expected;  // substrings of the error line after the patch path
+};
+
+void PrintTo(const BadPatch& c, std::ostream* os) { *os << c.why; }
+
+std::string Expand(std::string text) {
+    const std::pair<const char*, std::string> shorthands[] = {
+        {"@L@", R"("length": {"samples": 64})"},
+        {"@F@", R"("f": {"module": ")" + FixturePath() + "\"}"},
+        {"@G@", R"("g": {"module": ")" + FixturePath() + "\"}"},
+        {"@R@", R"("record": ["f.Out"])"},
+    };
+    for (const auto& [key, value] : shorthands)
+        for (size_t at; (at = text.find(key)) != std::string::npos;)
+            text.replace(at, std::strlen(key), value);
+    return text;
+}
+
+const BadPatch kCases[] = {
+    // The file itself.
+    {"malformed JSON", R"({@L@, "instances": )", {"malformed JSON", "line 1"}},
+    {"not an object", "[1, 2]", {"top level: expected an object"}},
+    {"misspelt field", R"({@L@, "instances": {@F@}, @R@, "instance": {}})",
+     {"instance: unknown field"}},
+    {"no length", R"({"instances": {@F@}, @R@})", {"length: missing"}},
+    {"no instances", R"({@L@, @R@})", {"instances: missing"}},
+    {"no record", R"({@L@, "instances": {@F@}})", {"record: missing"}},
+    {"empty record", R"({@L@, "instances": {@F@}, "record": []})", {"record: nothing to record"}},
+    {"two lengths", R"({"length": {"samples": 64, "seconds": 1}, "instances": {@F@}, @R@})",
+     {"length: expected exactly one"}},
+    {"zero samples", R"({"length": {"samples": 0}, "instances": {@F@}, @R@})",
+     {"length.samples: expected a whole number"}},
+    {"rate as text", R"({"sample_rate": "fast", @L@, "instances": {@F@}, @R@})",
+     {"sample_rate: expected a whole number"}},
+    {"block size 0", R"({"block_size": 0, @L@, "instances": {@F@}, @R@})",
+     {"block_size: expected a whole number"}},
+    // Instances.
+    {"no module field", R"({@L@, "instances": {"f": {"pins": {}}}, @R@})",
+     {"instances.f.module: missing"}},
+    {"unknown deliverable", R"({@L@, "instances": {"f": {"module": "nope.vxm"}}, @R@})",
+     {"instances.f.module: \"nope.vxm\" not found"}},
+    {"not a deliverable", R"({@L@, "instances": {"f": {"module": "garbage.wav"}}, @R@})",
+     {"instances.f: ", "garbage.wav", "cannot load"}},
+    {"instance name with a dot",
+     R"({@L@, "instances": {"a.b": {"module": "garbage.wav"}}, "record": ["a.b.Out"]})",
+     {"instances[\"a.b\"]: "}},
+    // Pin values.
+    {"unknown pin", R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gian": 1}}}, @R@})",
+     {"instances.f.pins.Gian: ", "no pin 'Gian'"}},
+    {"unknown item",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": "Quarter"}}}, @R@})",
+     {"instances.f.pins.Mode: ", "'Quarter' is not an item"}},
+    {"text for a number",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": "loud"}}}, @R@})",
+     {"instances.f.pins.Gain: ", "'loud' is not a number"}},
+    {"list as a value",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": [1]}}}, @R@})",
+     {"instances.f.pins.Gain: expected a number, a text or true/false"}},
+    {"value for an output",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Out": 1}}}, @R@})",
+     {"instances.f.pins.Out: ", "an output takes no value"}},
+    {"value for a wired input",
+     R"({@L@, "instances": {@F@, "g": {"module": "@FIXTURE@", "pins": {"In": 1}}},
+         "wires": [["f.Out", "g.In"]], @R@})",
+     {"instances.g.pins.In: ", "wired"}},
+    {"pin name with a space", R"({@L@, "instances": {"f": {"module": "@FIXTURE@",
+         "pins": {"Extra  In": 1}}}, @R@})",
+     {"instances.f.pins[\"Extra  In\"]: ", "no pin 'Extra  In'"}},
+    // Wires.
+    {"wire to an unknown pin", R"({@L@, "instances": {@F@, @G@}, "wires": [["f.Out", "g.Signa"]], @R@})",
+     {"wires[0]: ", "no pin 'Signa'"}},
+    {"wire from an unknown instance", R"({@L@, "instances": {@F@}, "wires": [["h.Out", "f.In"]], @R@})",
+     {"wires[0]: ", "no instance 'h'"}},
+    {"wire from an input", R"({@L@, "instances": {@F@, @G@}, "wires": [["f.In", "g.In"]], @R@})",
+     {"wires[0]: ", "'In' is not an output"}},
+    {"wire between types", R"({@L@, "instances": {@F@, @G@}, "wires": [["f.Out", "g.Gain"]], @R@})",
+     {"wires[0]: ", "types differ"}},
+    {"wiring cycle",
+     R"({@L@, "instances": {@F@, @G@}, "wires": [["f.Out", "g.In"], ["g.Out", "f.In"]], @R@})",
+     {"wires[1]: ", "cycle"}},
+    {"wire of one end", R"({@L@, "instances": {@F@}, "wires": [["f.Out"]], @R@})",
+     {"wires[0]: expected [\"instance.output\", \"instance.input\"]"}},
+    {"wire end without a dot", R"({@L@, "instances": {@F@, @G@}, "wires": [["fOut", "g.In"]], @R@})",
+     {"wires[0]: ", "'fOut' is not 'instance.pin'"}},
+    // Inputs.
+    {"missing WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "missing.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "missing.wav", "cannot read"}},
+    {"not a WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "garbage.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "garbage.wav", "cannot read"}},
+    {"stereo WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "stereo.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "\"stereo.wav\" has 2 channels"}},
+    {"WAV at another rate", R"({"sample_rate": 48000, @L@, "instances": {@F@},
+         "inputs": {"f.In": {"wav": "slow.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "22050 Hz"}},
+    {"input into an output",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.Out": {"saw": {"hz": 1, "volts": 1}}}, @R@})",
+     {"inputs[\"f.Out\"]: ", "not an audio input"}},
+    {"input into a float pin",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.Gain": {"noise": {"volts": 1}}}, @R@})",
+     {"inputs[\"f.Gain\"]: ", "not an audio input"}},
+    {"input into a wired input", R"({@L@, "instances": {@F@, @G@}, "wires": [["f.Out", "g.In"]],
+         "inputs": {"g.In": {"noise": {"volts": 1}}}, @R@})",
+     {"inputs[\"g.In\"]: ", "wired"}},
+    {"unknown source", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"sine": {}}}, @R@})",
+     {"inputs[\"f.In\"].sine: unknown field"}},
+    {"saw at 0 Hz",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"saw": {"hz": 0, "volts": 1}}}, @R@})",
+     {"inputs[\"f.In\"].saw.hz: must be above 0"}},
+    {"noise without a level", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"noise": {}}}, @R@})",
+     {"inputs[\"f.In\"].noise.volts: missing"}},
+    {"input name without a dot",
+     R"({@L@, "instances": {@F@}, "inputs": {"fIn": {"noise": {"volts": 1}}}, @R@})",
+     {"inputs.fIn: \"fIn\" is not \"instance.pin\""}},
+    // Recordings.
+    {"record an unknown pin", R"({@L@, "instances": {@F@}, "record": ["f.Out", "f.Nope"]})",
+     {"record[1]: ", "no pin 'Nope'"}},
+    {"record a float pin", R"({@L@, "instances": {@F@}, "record": ["f.Gain"]})",
+     {"record[0]: ", "not an audio pin"}},
+    {"record one file twice", R"({@L@, "instances": {@F@}, "record": ["f.Out", "f.#2"]})",
+     {"record[1]: ", "\"f.Out.wav\" is written by record[0] already"}},
+};
+
+class ToolBadPatch : public ::testing::TestWithParam<BadPatch> {};
+
+TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
+    const BadPatch& c = GetParam();
+    TempDir dir;
+    WriteText(dir / "garbage.wav", "this is not a sound file");
+    WriteWav(dir / "stereo.wav", std::vector<float>(128, 0.1f), 44100, 2);
+    WriteWav(dir / "slow.wav", std::vector<float>(64, 0.1f), 22050);
+    std::string patch = Expand(c.patch);
+    for (size_t at; (at = patch.find("@FIXTURE@")) != std::string::npos;)
+        patch.replace(at, 9, FixturePath());
+    WriteText(dir / "patch.json", patch);
+    const std::vector<std::string> before = FolderNames(dir.Path());
+
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
+    EXPECT_EQ(r.exit_code, 1) << c.why;
+    EXPECT_EQ(r.out, "") << c.why;
+    const auto lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << c.why << ": " << r.err;
+    const std::string head = "error: " + (dir / "patch.json") + ": ";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << c.why << ": " << lines[0];
+    const std::string rest = lines[0].substr(head.size());
+    for (const char* piece : c.expected)
+        EXPECT_NE(rest.find(piece), std::string::npos) << c.why << ": " << rest;
+    EXPECT_FALSE(Exists(dir / "out")) << c.why;
+    EXPECT_EQ(FolderNames(dir.Path()), before) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolBadPatch, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BadPatch>& info) {
+                             std::string name = info.param.why;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// An output file of the same name that is there before a failed render is
+// left as it was.
+TEST(ToolBadPatchOutput, FailedRenderKeepsAnEarlierFile) {
+    TempDir dir;
+    WriteText(dir / "f.Out.wav", "earlier");
+    WriteText(dir / "patch.json", Expand(R"({@L@, "instances": {@F@},
+        "inputs": {"f.In": {"wav": "missing.wav"}}, @R@})"));
+    const ToolResult r = RunTool({"render", dir / "patch.json"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"f.Out.wav", "patch.json"}));
+}
+
+}  // namespace
+}  // namespace tooltest

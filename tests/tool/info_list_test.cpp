@@ -1,0 +1,173 @@
+// `vxhost info` and `vxhost list` on built deliverables. The expected pin
+// tables are the ones the deliverables' own header comments give.
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "tool_harness.h"
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pin row of the info table: its cells (the table separates cells by at
+// least two spaces; names and texts hold single spaces only).
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    const std::regex gap("\\s{2,}");
+    std::string trimmed = std::regex_replace(line, std::regex("^\\s+|\\s+$"), "");
+    for (std::sregex_token_iterator it(trimmed.begin(), trimmed.end(), gap, -1), end; it != end;
+         ++it)
+        cells.push_back(*it);
+    return cells;
+}
+
+// The rows of the pin table by declaration index.
+std::map<std::string, std::vector<std::string>> PinRows(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> rows;
+    bool in_table = false;
+    for (const std::string& line : Lines(out)) {
+        const auto cells = Cells(line);
+        if (!cells.empty() && cells[0] == "decl") {
+            in_table = true;
+            continue;
+        }
+        if (in_table && !cells.empty()) rows[cells[0]] = cells;
+    }
+    return rows;
+}
+
+using Row = std::vector<std::string>;
+
+TEST(ToolInfo, FixtureIdentityAndPinTableAsDeclared) {
+    const ToolResult r = RunTool({"info", FixturePath()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"Fixture\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"test:fixture\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("interface version:  2230"), std::string::npos) << r.out;
+
+    // decl, audio, panel, name, direction, type, default, list, flags: the
+    // fixture's header table. "Panel" is panel-only, so the audio-side
+    // numbering skips it from then on.
+    const std::map<std::string, Row> expected = {
+        {"0", {"0", "0", "0", "\"In\"", "in", "audio", "\"5\"", "-", "-"}},
+        {"1", {"1", "-", "1", "\"Panel\"", "in", "float", "-", "-", "UI_COMMUNICATION"}},
+        {"2", {"2", "1", "2", "\"Out\"", "out", "audio", "-", "-", "-"}},
+        {"3", {"3", "2", "3", "\"Gain\"", "in", "float", "\"2.5\"", "-",
+               "UI_COMMUNICATION|ALSO_DSP"}},
+        {"4", {"4", "3", "4", "\"Mode\"", "setting", "choice", "\"5\"", "\"Off,On,Half=5\"", "-"}},
+        {"5", {"5", "4", "5", "\"Count\"", "setting", "int", "\"7\"", "-", "-"}},
+        {"6", {"6", "5", "6", "\"Flag\"", "in", "bool", "\"1\"", "-", "-"}},
+        {"7", {"7", "6", "7", "\"Name\"", "setting", "text", "\"hello\"", "-", "-"}},
+        {"8", {"8", "7", "8", "\"MIDI In\"", "in", "midi", "-", "-", "-"}},
+        {"9", {"9", "8", "9", "\"MIDI Out\"", "out", "midi", "-", "-", "-"}},
+        {"10", {"10", "9", "10", "\"Extra In\"", "in", "audio", "\"0\"", "-", "REPEATING"}},
+    };
+    EXPECT_EQ(PinRows(r.out), expected) << r.out;
+}
+
+TEST(ToolInfo, Revision2150GivesEveryDeclaredPinAnAudioIndex) {
+    const ToolResult r = RunTool({"info", Fixture2150Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("interface version:  2150"), std::string::npos) << r.out;
+    const auto rows = PinRows(r.out);
+    ASSERT_EQ(rows.size(), 11u) << r.out;
+    for (const auto& [decl, row] : rows) {
+        ASSERT_GE(row.size(), 3u);
+        EXPECT_EQ(row[1], decl) << "audio index of pin " << decl;
+        EXPECT_EQ(row[2], decl) << "panel index of pin " << decl;
+    }
+}
+
+TEST(ToolInfo, StateVariableFilterPins) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    const ToolResult r = RunTool({"info", SvfPath()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The filter's header table: ten pins, audio-side index = pin number.
+    const std::map<std::string, Row> expected = {
+        {"0", {"0", "0", "0", "\"Signal\"", "in", "audio", "\"0\"", "-", "-"}},
+        {"1", {"1", "1", "1", "\"Pitch\"", "in", "audio", "\"5\"", "-", "-"}},
+        {"2", {"2", "2", "2", "\"Resonance\"", "in", "audio", "\"0\"", "-", "-"}},
+        {"3", {"3", "3", "3", "\"Freq Scale\"", "setting", "choice", "-",
+               "\"1 Volt/Octave,1 Volt/kHz\"", "-"}},
+        {"4", {"4", "4", "4", "\"Reso is\"", "setting", "choice", "\"0\"", "\"1 Volt/4 dB,Q\"",
+               "-"}},
+        {"5", {"5", "5", "5", "\"Lowpass\"", "out", "audio", "-", "-", "-"}},
+        {"6", {"6", "6", "6", "\"Highpass\"", "out", "audio", "-", "-", "-"}},
+        {"7", {"7", "7", "7", "\"Bandpass\"", "out", "audio", "-", "-", "-"}},
+        {"8", {"8", "8", "8", "\"Bandreject\"", "out", "audio", "-", "-", "-"}},
+        {"9", {"9", "9", "9", "\"Resolution\"", "setting", "choice", "\"4\"",
+               "\"Samplerate=1,Samplerate/2=2,Samplerate/4=4,Samplerate/8=8\"", "-"}},
+    };
+    EXPECT_EQ(PinRows(r.out), expected) << r.out;
+}
+
+TEST(ToolInfo, FileThatIsNotAModuleIsOneErrorLine) {
+    TempDir dir;
+    WriteText(dir / "fake.vxm", "not a library");
+    for (const std::string& path : {dir / "fake.vxm", dir / "missing.vxm"}) {
+        const ToolResult r = RunTool({"info", path});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("error: " + path + ": ", 0), 0u) << r.err;
+    }
+}
+
+TEST(ToolCommandLine, MistakesExitWithTwo) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"info"}, {"render"}, {"frobnicate"}}) {
+        const ToolResult r = RunTool(args);
+        EXPECT_EQ(r.exit_code, 2) << args.size();
+        EXPECT_NE(r.err, "");
+    }
+}
+
+TEST(ToolCommandLine, RenderHelpDescribesThePatchFormat) {
+    const ToolResult r = RunTool({"render", "--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* word : {"\"instances\"", "\"wires\"", "\"inputs\"", "\"record\"",
+                             "\"length\"", "\"saw\"", "\"noise\"", "\"wav\"", "--modules"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
+    TempDir dir;
+    fs::copy_file(FixturePath(), dir / "b_fixture.vxm");
+    fs::copy_file(Fixture2150Path(), dir / "c_fixture.vxp");
+    WriteText(dir / "a_broken.vxm", "not a library");
+    WriteText(dir / "notes.txt", "not a deliverable name");
+    fs::create_directory(dir / "d_folder.vxm");
+
+    const ToolResult r = RunTool({"list", dir.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    // In name order; each line starts with the file's path.
+    EXPECT_EQ(lines[0].rfind(dir / "a_broken.vxm" + "  error: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], dir / "b_fixture.vxm" + "  name \"Fixture\"  id \"test:fixture\"");
+    EXPECT_EQ(lines[2].rfind(dir / "c_fixture.vxp" + "  name \"", 0), 0u) << lines[2];
+}
+
+TEST(ToolList, UnreadableFolderFails) {
+    TempDir dir;
+    const ToolResult r = RunTool({"list", dir / "missing"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("error: " + (dir / "missing") + ": ", 0), 0u) << r.err;
+}
+
+TEST(ToolList, BuiltModuleFolderListsTheFilter) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    const ToolResult r = RunTool({"list", VX_MODULE_DIR});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(SvfPath() + "  name \""), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tooltest

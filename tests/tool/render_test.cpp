@@ -1,0 +1,250 @@
+// `vxhost render`: patches rendered by the built tool and their WAV files
+// read back. Oracles: the fixture's "Out" = "In" x "Gain"; the definitions of
+// the built-in saw and noise; a low-pass filter passes DC; the output folder
+// and file-name rules.
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numeric>
+
+#include <gtest/gtest.h>
+
+#include "output_files.h"
+#include "tool_harness.h"
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A patch with one fixture instance "f"; pins, inputs and record as JSON
+// member texts.
+struct FixturePatch {
+    std::string module = FixturePath();
+    std::string pins;
+    std::string inputs;
+    std::string record = R"("f.Out")";
+    std::string length = R"({"samples": 64})";
+    std::string rest;  // further top-level members, starting with ','
+
+    std::string Text() const {
+        return R"({"sample_rate": 48000, "block_size": 64, "length": )" + length +
+               R"(, "instances": {"f": {"module": ")" + module + R"(", "pins": {)" + pins +
+               R"(}}}, "inputs": {)" + inputs + R"(}, "record": [)" + record + "]" + rest + "}";
+    }
+};
+
+TEST(ToolRender, FixtureOutIsInTimesGain) {
+    TempDir dir;
+    // A known input that is not a multiple of the block size long (the last
+    // block is short): a ramp of 50 steps, repeated.
+    std::vector<float> in(1000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(i % 50) / 100.0f - 0.25f;
+    WriteWav(dir / "in.wav", in, 48000);
+    FixturePatch patch;
+    patch.pins = R"("Gain": 0.5)";
+    patch.inputs = R"("f.In": {"wav": "in.wav"})";
+    patch.length = R"({"samples": 1000})";
+    WriteText(dir / "patch.json", patch.Text());
+
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + (dir / "out/f.Out.wav") + "\n");
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"f.Out.wav"});
+
+    const Sound out = ReadWav(dir / "out/f.Out.wav");
+    EXPECT_EQ(out.sample_rate, 48000);
+    EXPECT_EQ(out.channels, 1);
+    EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(out.samples.size(), in.size());
+    // Halving is exact in float.
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out.samples[i], in[i] * 0.5f) << i;
+}
+
+TEST(ToolRender, SawRisesFromMinusToPlusVoltsOncePerPeriod) {
+    TempDir dir;
+    // 480 Hz at 48 kHz: a period of exactly 100 samples; 5 V is the sample 0.5.
+    FixturePatch patch;
+    patch.pins = R"("Gain": 1)";
+    patch.inputs = R"("f.In": {"saw": {"hz": 480, "volts": 5}})";
+    patch.length = R"({"samples": 1000})";
+    WriteText(dir / "patch.json", patch.Text());
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Sound out = ReadWav(dir / "f.Out.wav");
+    ASSERT_EQ(out.samples.size(), 1000u);
+    EXPECT_FLOAT_EQ(out.samples[0], -0.5f);  // starts at -volts
+    for (size_t i = 0; i < 1000; ++i) {
+        const float expected = -0.5f + float(i % 100) * 0.01f;  // one step of 1/100 of 10 V
+        ASSERT_NEAR(out.samples[i], expected, 1e-6) << i;
+    }
+}
+
+TEST(ToolRender, NoiseStaysInRangeAndRepeatsForItsSeed) {
+    TempDir dir;
+    auto render = [&](int seed, const std::string& name) {
+        const std::string patch = dir / (name + ".json");
+        FixturePatch text;
+        text.pins = R"("Gain": 1)";
+        text.inputs = R"("f.In": {"noise": {"volts": 2.5, "seed": )" + std::to_string(seed) + "}}";
+        text.length = R"({"seconds": 1})";
+        WriteText(patch, text.Text());
+        const ToolResult r = RunTool({"render", patch, "-o", dir / name});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return ReadWav(dir / name + "/f.Out.wav").samples;
+    };
+    const std::vector<float> a = render(7, "a");
+    const std::vector<float> again = render(7, "again");
+    const std::vector<float> other = render(8, "other");
+    ASSERT_EQ(a.size(), 48000u);  // one second at 48 kHz
+    EXPECT_EQ(a, again);
+    EXPECT_NE(a, other);
+    // Uniform in [-0.25, 0.25): mean 0, variance 0.25^2 / 3.
+    double sum = 0, squares = 0;
+    for (float s : a) {
+        ASSERT_GE(s, -0.25f);
+        ASSERT_LT(s, 0.25f);
+        sum += s;
+        squares += double(s) * s;
+    }
+    const double mean = sum / a.size();
+    EXPECT_NEAR(mean, 0.0, 0.005);  // about 7 standard errors
+    EXPECT_NEAR(squares / a.size() - mean * mean, 0.0625 / 3, 0.0625 / 3 * 0.05);
+}
+
+TEST(ToolRender, FilterLowpassOfDcSettlesAtTheInput) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    TempDir dir;
+    // 3 V of DC streaming for one second into a 440 Hz filter with Q 0.707:
+    // the low-pass passes DC whole, high-pass and band-pass block it, and the
+    // band-reject (low + high) passes it.
+    WriteWav(dir / "dc.wav", std::vector<float>(44100, 0.3f), 44100);
+    WriteText(dir / "patch.json", R"({
+      "sample_rate": 44100, "block_size": 256, "length": {"samples": 44100},
+      "instances": {"svf": {"module": "state_variable_filter.vxm",
+                            "pins": {"Pitch": 5, "Reso is": "Q", "Resonance": 0.707}}},
+      "inputs": {"svf.Signal": {"wav": "dc.wav"}},
+      "record": ["svf.Lowpass", "svf.Highpass", "svf.Bandpass", "svf.Bandreject"]})");
+    const ToolResult r =
+        RunTool({"render", dir / "patch.json", "--modules", VX_MODULE_DIR, "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const struct {
+        const char* file;
+        float settles_at;
+    } cases[] = {{"svf.Lowpass.wav", 0.3f},
+                 {"svf.Highpass.wav", 0.0f},
+                 {"svf.Bandpass.wav", 0.0f},
+                 {"svf.Bandreject.wav", 0.3f}};
+    for (const auto& c : cases) {
+        const Sound out = ReadWav(dir / "out/" + c.file);
+        ASSERT_EQ(out.samples.size(), 44100u) << c.file;
+        EXPECT_NEAR(out.samples.back(), c.settles_at, 1e-4) << c.file;
+    }
+}
+
+TEST(ToolRender, ExamplePatchRenders) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    TempDir dir;
+    const ToolResult r = RunTool({"render", std::string(VX_EXAMPLES_DIR) + "/typical_road.json",
+                                  "--modules", VX_MODULE_DIR, "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> files = {"svf.Bandpass.wav", "svf.Bandreject.wav",
+                                            "svf.Highpass.wav", "svf.Lowpass.wav"};
+    EXPECT_EQ(FolderNames(dir / "out"), files);
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+    for (const std::string& f : files) {
+        const Sound out = ReadWav(dir / "out/" + f);
+        EXPECT_EQ(out.samples.size(), 88200u) << f;  // two seconds at 44.1 kHz
+        // A filtered saw of 5 V: neither silent nor blown up.
+        double peak = 0;
+        for (float s : out.samples) peak = std::max(peak, double(std::fabs(s)));
+        EXPECT_GT(peak, 0.05) << f;
+        EXPECT_LT(peak, 2.0) << f;
+    }
+}
+
+// Where the files go: -o, else the patch's "output" (relative to the patch),
+// else the patch's folder. Module lookup: --modules first, then the patch's
+// folder.
+TEST(ToolRender, OutputFolderRules) {
+    const struct {
+        const char* why;
+        bool give_o;
+        const char* output_field;
+        const char* expected_folder;  // relative to the test folder
+    } cases[] = {
+        {"-o wins over the patch's output", true, "renders", "o"},
+        {"the patch's output, relative to the patch", false, "renders", "patches/renders"},
+        {"next to the patch", false, nullptr, "patches"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "patches");
+        const std::string rest =
+            c.output_field ? std::string(R"(, "output": ")") + c.output_field + "\"" : "";
+        FixturePatch patch;
+        patch.rest = rest;
+        WriteText(dir / "patches/p.json", patch.Text());
+        std::vector<std::string> args = {"render", "patches/p.json"};
+        if (c.give_o) args.insert(args.end(), {"-o", "o"});
+        const ToolResult r = RunTool(args, dir.Path());
+        ASSERT_EQ(r.exit_code, 0) << c.why << ": " << r.err;
+        const std::string expected = std::string(c.expected_folder) + "/f.Out.wav";
+        EXPECT_TRUE(Exists(dir / expected)) << c.why;
+        EXPECT_EQ(r.out, "wrote " + expected + "\n") << c.why;
+    }
+}
+
+TEST(ToolRender, RelativeModuleFoundInModulesFolderOrNextToThePatch) {
+    FixturePatch patch;
+    patch.module = "fixture_module.vxm";
+    {
+        SCOPED_TRACE("in the --modules folder");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        const ToolResult r = RunTool({"render", dir / "p.json", "--modules", VX_FIXTURE_DIR});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    {
+        SCOPED_TRACE("next to the patch");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        fs::copy_file(FixturePath(), dir / "fixture_module.vxm");
+        const ToolResult r = RunTool({"render", dir / "p.json", "--modules", dir / "empty"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+}
+
+// Pin names may hold spaces or '/'; the file name keeps [A-Za-z0-9._-] only.
+TEST(ToolRender, RecordedFileNamedAfterInstanceAndPinSanitised) {
+    TempDir dir;
+    FixturePatch patch;
+    patch.record = R"("f.Extra In", "f.#2")";  // "#2" is "Out" by its table index
+    WriteText(dir / "p.json", patch.Text());
+    const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(FolderNames(dir / "out"), (std::vector<std::string>{"f.Extra_In.wav", "f.Out.wav"}));
+}
+
+TEST(ToolOutputName, SanitiseKeepsOnlyPortableCharacters) {
+    const struct {
+        const char* name;
+        const char* expected;
+        const char* why;
+    } cases[] = {
+        {"svf.Lowpass", "svf.Lowpass", "letters and dots stay"},
+        {"a-b_c.9", "a-b_c.9", "'-', '_' and digits stay"},
+        {"f.Extra In", "f.Extra_In", "a space"},
+        {"x.1 Volt/kHz", "x.1_Volt_kHz", "a slash would open a folder"},
+        {"x.../../etc", "x..._.._etc", "no path separator survives"},
+        {"x.a\\b:c*d", "x.a_b_c_d", "backslash and other punctuation"},
+        {"x.\xc3\xa9", "x.__", "each byte of a non-ASCII character"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vxtool::SanitiseFileName(c.name), c.expected) << c.why;
+    EXPECT_EQ(vxtool::OutputFileName("svf", "Freq Scale"), "svf.Freq_Scale.wav");
+}
+
+}  // namespace
+}  // namespace tooltest

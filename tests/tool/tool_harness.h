@@ -1,0 +1,64 @@
+// Helpers for the vxhost tests: run the built tool as a child process (no
+// shell: arguments are passed as they are), a fresh temporary folder per
+// test, and sound files written and read back with libsndfile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+inline std::string FixturePath() { return std::string(VX_FIXTURE_DIR) + "/fixture_module.vxm"; }
+inline std::string Fixture2150Path() {
+    return std::string(VX_FIXTURE_DIR) + "/fixture_module_2150.vxm";
+}
+inline std::string SvfPath() {
+    return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm";
+}
+
+struct ToolResult {
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs vxhost with args, in the working directory cwd (empty: the test's).
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+void WriteText(const std::string& path, const std::string& text);
+bool Exists(const std::string& path);
+// The names in a folder, sorted; empty when it does not exist.
+std::vector<std::string> FolderNames(const std::string& path);
+// Lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
+
+struct Sound {
+    int sample_rate = 0;
+    int channels = 0;
+    int format = 0;  // libsndfile's SF_FORMAT_* word
+    std::vector<float> samples;  // interleaved
+};
+// Writes a 32-bit float WAV (channels interleaved in samples).
+void WriteWav(const std::string& path, const std::vector<float>& samples, int sample_rate,
+              int channels = 1);
+// Reads a sound file; fails the test (and returns an empty Sound) when it
+// cannot.
+Sound ReadWav(const std::string& path);
+
+}  // namespace tooltest
