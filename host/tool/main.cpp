@@ -26,7 +26,7 @@ constexpr int kUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"vxhost: loads modules and drives them as the host does."};
+    CLI::App app{"vxhost: loads modules and drives them as the host does.", "vxhost"};
     app.require_subcommand(1);
     app.footer("See `vxhost render --help` for the patch file format.");
 

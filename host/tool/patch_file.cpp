@@ -18,6 +18,8 @@ namespace vxtool {
 
 namespace {
 
+constexpr int64_t kMaxWhole = int64_t(1) << 53;
+
 // Keeps the keys in the order they stand in the file, so that elements are
 // built, and errors found, in that order.
 using Json = nlohmann::ordered_json;
@@ -84,16 +86,12 @@ public:
         return j.get<double>();
     }
 
+    // Whole numbers up to 2^53, which a double (and so any JSON number)
+    // holds exactly; 2.0 counts as whole.
     int64_t Integer(const Json& j, const std::string& place, int64_t low, int64_t high) const {
         const double n = j.is_number() ? j.get<double>() : NAN;
-        if (j.is_number_integer()) {
-            const int64_t i = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX)
-                                  ? INT64_MAX
-                                  : j.get<int64_t>();
-            if (i >= low && i <= high) return i;
-        } else if (n == std::floor(n) && n >= double(low) && n <= double(high)) {
+        if (n == std::floor(n) && n >= double(low) && n <= double(high))
             return static_cast<int64_t>(n);
-        }
         Fail(place, "expected a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high));
     }
@@ -138,14 +136,14 @@ void ReadLength(const Reader& r, const Json& j, Patch& patch) {
     r.Fields(j, place, {"seconds", "samples"});
     if (j.size() != 1) r.Fail(place, "expected exactly one of \"seconds\" or \"samples\"");
     if (const Json* samples = r.Find(j, "samples")) {
-        patch.length = r.Integer(*samples, Key(place, "samples"), 1, INT64_MAX / 2);
+        patch.length = r.Integer(*samples, Key(place, "samples"), 1, kMaxWhole);
         return;
     }
     const std::string seconds_place = Key(place, "seconds");
     const double seconds = r.Number(j.at("seconds"), seconds_place);
     const double samples = std::round(seconds * patch.sample_rate);
     if (!(samples >= 1.0)) r.Fail(seconds_place, "shorter than one sample");
-    if (samples > double(INT64_MAX / 2)) r.Fail(seconds_place, "too long");
+    if (samples > double(kMaxWhole)) r.Fail(seconds_place, "too long");
     patch.length = static_cast<int64_t>(samples);
 }
 
@@ -228,7 +226,7 @@ InputSource ReadSource(const Reader& r, const Json& j, const std::string& place)
         source.kind = InputSource::Kind::Noise;
         source.volts = r.Number(r.Require(noise, p, "volts"), Key(p, "volts"));
         if (const Json* seed = r.Find(noise, "seed"))
-            source.seed = static_cast<uint64_t>(r.Integer(*seed, Key(p, "seed"), 0, INT64_MAX));
+            source.seed = static_cast<uint64_t>(r.Integer(*seed, Key(p, "seed"), 0, kMaxWhole));
     }
     return source;
 }

@@ -13,7 +13,7 @@ const char* PatchFormatHelp() {
     "instances": {
       "svf": {
         "module": "state_variable_filter.vxm",
-        "pins": {"Pitch": 6.0, "Reso is": "Q", "Resonance": 4}
+        "pins": {"Pitch": 6.0, "Reso is": "Q", "Resonance": 2.0}
       }
     },
     "wires": [["osc.Out", "svf.Signal"]],     optional, output -> input
@@ -26,10 +26,11 @@ const char* PatchFormatHelp() {
 
   module   A deliverable (.vxm/.vxp). A relative path is looked up in the
            --modules folder first (when given), then in the patch's folder.
-  pins     Values of inputs and settings by pin name (or "#N", the pin's
-           index in `vxhost info`): numbers in volts for audio and float
-           pins, an item text or value for choices, true/false for bools,
-           text for text pins. An unwired audio input holds its value.
+  pins     Values of inputs and settings by pin name (or "#N", N the pin's
+           panel index in `vxhost info`): numbers in volts for audio and
+           float pins, an item text or item value for choices, true/false
+           for bools, text for text pins. An unwired audio input holds its
+           value in every sample.
   wires    ["instance.pin", "instance.pin"], split at the first '.'.
   inputs   Feed an unwired audio input ("instance.pin") with one of:
              {"wav": "file.wav"}  a mono sound file at the patch's sample
@@ -44,6 +45,9 @@ const char* PatchFormatHelp() {
            every character outside [A-Za-z0-9._-] replaced by '_'.
   output   Output folder, relative to the patch's folder; -o overrides it.
            Without either, files go next to the patch.
+
+Recordings are kept in memory until the end: length x recorded outputs may
+be at most 134217728 samples.
 
 A bad patch gives one line "error: <patch>: <place>: <what>", exit status 1,
 and no output file. Files are written under temporary names and renamed when

@@ -1,6 +1,8 @@
 #include "render.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "progress.h"
 #include "signal_source.h"
 #include "tool_error.h"
+#include "vx_host/enum_list.h"
 #include "vx_host/error.h"
 #include "vx_host/host.h"
 #include "wav_io.h"
@@ -71,6 +74,23 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
     return sound.samples;
 }
 
+// The host takes any whole number for a choice; a patch may only name one
+// of the list's items (or a value within a "range" list).
+void CheckChoice(const vxhost::HostPin& pin, const PinSetting& s) {
+    if (pin.info.datatype != DT_CHOICE) return;
+    const vxhost::EnumList list = vxhost::EnumList::Parse(pin.info.extra);
+    const double v = pin.value.number;
+    const bool fits = list.is_range ? v >= list.low && v <= list.high
+                                    : list.items.empty() || list.ItemFor(int32_t(v)) != nullptr;
+    const bool whole = s.kind != PinSetting::Kind::Number || s.number == std::floor(s.number);
+    if (!fits || !whole) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", s.number);
+        const std::string given = s.kind == PinSetting::Kind::Text ? "'" + s.text + "'" : number;
+        throw ToolError(given + " is not an item value of '" + pin.info.extra + "'");
+    }
+}
+
 void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSetting& s) {
     switch (s.kind) {
     case PinSetting::Kind::Number: host.SetPinValue(instance.name, s.pin, s.number); break;
@@ -79,6 +99,7 @@ void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSe
         host.SetPinValue(instance.name, s.pin, std::string(s.flag ? "true" : "false"));
         break;
     }
+    CheckChoice(host.GetPin(instance.name, s.pin), s);
 }
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
@@ -141,6 +162,14 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
     const std::vector<std::string> names = Build(*host, patch, options.modules);
+    // The host keeps every recorded sample in memory until the end, and this
+    // is a 32-bit process: refuse what cannot fit rather than fail halfway.
+    constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
+    if (patch.length > kMaxRecordedSamples / int64_t(patch.records.size()))
+        throw ToolError(patch.path + ": length: " + std::to_string(patch.length) + " samples x " +
+                        std::to_string(patch.records.size()) +
+                        " recorded outputs do not fit in memory (at most " +
+                        std::to_string(kMaxRecordedSamples) + " samples in all)");
 
     // Whole blocks of about a tenth of a second between progress checks.
     const int64_t blocks = std::max<int64_t>(1, patch.sample_rate / 10 / patch.block_size);

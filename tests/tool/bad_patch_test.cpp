@@ -47,6 +47,9 @@ const BadPatch kCases[] = {
      {"length: expected exactly one"}},
     {"zero samples", R"({"length": {"samples": 0}, "instances": {@F@}, @R@})",
      {"length.samples: expected a whole number"}},
+    {"too long to keep", R"({"length": {"samples": 100000000}, "instances": {@F@},
+         "record": ["f.Out", "f.In"]})",
+     {"length: 100000000 samples x 2 recorded outputs do not fit"}},
     {"rate as text", R"({"sample_rate": "fast", @L@, "instances": {@F@}, @R@})",
      {"sample_rate: expected a whole number"}},
     {"block size 0", R"({"block_size": 0, @L@, "instances": {@F@}, @R@})",
@@ -67,6 +70,15 @@ const BadPatch kCases[] = {
     {"unknown item",
      R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": "Quarter"}}}, @R@})",
      {"instances.f.pins.Mode: ", "'Quarter' is not an item"}},
+    {"choice value not in the list",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": 3}}}, @R@})",
+     {"instances.f.pins.Mode: 3 is not an item value of 'Off,On,Half=5'"}},
+    {"choice value text not in the list",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": "4"}}}, @R@})",
+     {"instances.f.pins.Mode: '4' is not an item value"}},
+    {"choice value not whole",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": 0.5}}}, @R@})",
+     {"instances.f.pins.Mode: 0.5 is not an item value"}},
     {"text for a number",
      R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": "loud"}}}, @R@})",
      {"instances.f.pins.Gain: ", "'loud' is not a number"}},
@@ -159,8 +171,8 @@ TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     const std::string head = "error: " + (dir / "patch.json") + ": ";
     ASSERT_EQ(lines[0].rfind(head, 0), 0u) << c.why << ": " << lines[0];
     const std::string rest = lines[0].substr(head.size());
-    for (const char* piece : c.expected)
-        EXPECT_NE(rest.find(piece), std::string::npos) << c.why << ": " << rest;
+    for (const char* fragment : c.expected)
+        EXPECT_NE(rest.find(fragment), std::string::npos) << c.why << ": " << rest;
     EXPECT_FALSE(Exists(dir / "out")) << c.why;
     EXPECT_EQ(FolderNames(dir.Path()), before) << c.why;
 }

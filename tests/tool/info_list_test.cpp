@@ -2,7 +2,6 @@
 // tables are the ones the deliverables' own header comments give.
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,12 @@ namespace fs = std::filesystem;
 // least two spaces; names and texts hold single spaces only).
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;
-    const std::regex gap("\\s{2,}");
-    std::string trimmed = std::regex_replace(line, std::regex("^\\s+|\\s+$"), "");
-    for (std::sregex_token_iterator it(trimmed.begin(), trimmed.end(), gap, -1), end; it != end;
-         ++it)
-        cells.push_back(*it);
+    size_t at = line.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        const size_t gap = line.find("  ", at);
+        cells.push_back(line.substr(at, gap == std::string::npos ? gap : gap - at));
+        at = gap == std::string::npos ? gap : line.find_first_not_of(' ', gap);
+    }
     return cells;
 }
 

@@ -43,7 +43,8 @@ TEST(ToolRender, FixtureOutIsInTimesGain) {
     for (size_t i = 0; i < in.size(); ++i) in[i] = float(i % 50) / 100.0f - 0.25f;
     WriteWav(dir / "in.wav", in, 48000);
     FixturePatch patch;
-    patch.pins = R"("Gain": 0.5)";
+    // Every kind of value a pin takes; only "Gain" changes what "Out" carries.
+    patch.pins = R"("Gain": 0.5, "Mode": "Half", "Count": 3, "Flag": false, "Name": "any text")";
     patch.inputs = R"("f.In": {"wav": "in.wav"})";
     patch.length = R"({"samples": 1000})";
     WriteText(dir / "patch.json", patch.Text());
@@ -66,7 +67,7 @@ TEST(ToolRender, SawRisesFromMinusToPlusVoltsOncePerPeriod) {
     TempDir dir;
     // 480 Hz at 48 kHz: a period of exactly 100 samples; 5 V is the sample 0.5.
     FixturePatch patch;
-    patch.pins = R"("Gain": 1)";
+    patch.pins = R"("Gain": 1, "Mode": 5)";  // a choice by its item value
     patch.inputs = R"("f.In": {"saw": {"hz": 480, "volts": 5}})";
     patch.length = R"({"samples": 1000})";
     WriteText(dir / "patch.json", patch.Text());
