@@ -11,6 +11,7 @@
 #include "svf_math.h"
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/pin_declaration.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -29,17 +30,9 @@ enum Pin : int32_t {
     PIN_COUNT
 };
 
-struct PinDeclaration {
-    const char* name;
-    int32_t direction;
-    int32_t datatype;
-    const char* default_value;  // volts for audio pins, an item value for choices
-    const char* extra;          // the choice list
-};
-
 // The pins in the order the host sees them; no pin sets a flag. "Resolution"
 // holds the number of samples between coefficient refreshes.
-const PinDeclaration kPins[PIN_COUNT] = {
+const vx::PinDeclaration kPins[PIN_COUNT] = {
     {"Signal", DR_IN, DT_FSAMPLE, "0", nullptr},
     {"Pitch", DR_IN, DT_FSAMPLE, "5", nullptr},
     {"Resonance", DR_IN, DT_FSAMPLE, "0", nullptr},
@@ -109,13 +102,7 @@ public:
             &m_signal,  &m_pitch,    &m_resonance, &m_freq_scale, &m_reso_is,
             &m_lowpass, &m_highpass, &m_bandpass,  &m_bandreject, &m_resolution,
         };
-        const PinDeclaration& pin = kPins[index];
-        p->variable = variables[index];
-        p->direction = pin.direction;
-        p->datatype = pin.datatype;
-        p->name = pin.name;
-        p->default_value = pin.default_value;
-        p->extra = pin.extra;
+        vx::DeclarePin(kPins[index], variables[index], p);
         return true;
     }
 

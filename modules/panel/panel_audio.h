@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "vx_sdk2/VXModule_base.h"
+#include "vx_sdk2/pin_declaration.h"
 
 namespace panel {
 
@@ -72,11 +73,6 @@ struct PinRow {
     const char* default_value = nullptr;
 };
 
-// Writes row into the record: variable, direction, data type, name, default
-// text and flags. The other fields stay as they were.
-void FillPinProperties(const char* name, int32_t direction, int32_t datatype, int32_t flags,
-                       void* variable, const char* default_value, VXPinProperties* properties);
-
 // The base of every panel module's audio side: declares the module's pin
 // table and has the one process function these modules need.
 template <class V = NoVariables>
@@ -92,8 +88,8 @@ public:
     bool GetPinProperties(int32_t index, VXPinProperties* properties) override {
         if (index < 0 || index >= m_pin_row_count) return false;
         const PinRow<V>& row = m_pin_rows[index];
-        FillPinProperties(row.name, row.direction, row.datatype, row.flags,
-                          row.variable.In(m_variables), row.default_value, properties);
+        vx::DeclarePin({row.name, row.direction, row.datatype, row.default_value, nullptr, row.flags},
+                       row.variable.In(m_variables), properties);
         return true;
     }
 

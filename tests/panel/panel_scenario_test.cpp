@@ -9,10 +9,9 @@
 // A scenario is a table of steps: preset a pin before the panel side exists
 // (the values of a restored instance), set a pin from outside (which
 // notifies the module), or expect a pin's value. Values are compared bit for
-// bit; every expected value is worked out by hand in the row's comment.
+// bit with values worked out by hand (the less obvious ones in comments).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -30,23 +29,20 @@ using EchoMode = vxhost::EchoMode;
 class PanelHarness {
 public:
     PanelHarness(const std::string& path, EchoMode mode)
-        : m_instance(m_host.AddInstance(path, "panel")) {
+        : m_instance(m_host.AddInstance(path, kName)) {
         m_instance.Panel().SetEchoMode(mode);
     }
 
-    // Stores a value before the panel side exists; nobody is notified.
-    void Preset(int32_t pin, float value) { m_host.SetPanelValue("panel", pin, value); }
+    // Before the panel side exists the host only stores the value (the
+    // values of a restored instance); afterwards the module is told.
+    void Set(int32_t pin, float value) { m_host.SetPanelValue(kName, pin, value); }
     // makeModule type 2, then GO_INITIALISE (index 1 for a restored instance).
-    void Open(bool restored) {
-        m_instance.Panel().Create();
-        m_instance.Panel().Initialise(restored);
-    }
-    // A change from outside: stored, then reported with GO_PIN_CHANGED.
-    void Set(int32_t pin, float value) { m_host.SetPanelValue("panel", pin, value); }
-    float Get(int32_t pin) { return m_host.GetPanelValue("panel", pin); }
+    void Open(bool restored) { m_host.OpenPanel(kName, restored); }
+    float Get(int32_t pin) { return m_host.GetPanelValue(kName, pin); }
     int64_t Notifications() const { return m_instance.Panel().PinChangedCount(); }
 
 private:
+    static constexpr const char* kName = "panel";
     vxhost::Host m_host;
     vxhost::Instance& m_instance;
 };
@@ -217,7 +213,7 @@ TEST_P(PanelScenario, EndsInTheExpectedValuesWithBoundedNotifications) {
             opened = true;
         }
         switch (step.kind) {
-        case Step::PRESET: panel.Preset(step.pin, step.value); break;
+        case Step::PRESET: panel.Set(step.pin, step.value); break;
         case Step::SET:
             panel.Set(step.pin, step.value);
             ++sets;
