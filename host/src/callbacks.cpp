@@ -124,6 +124,7 @@ int32_t AudioSide::AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t
         GuiMessage message;
         message.id = value;
         message.clock = SampleClock();
+        message.sequence = m_owner.NextMailSequence();
         if (ptr != nullptr && index > 0) {
             const auto* bytes = static_cast<const uint8_t*>(ptr);
             message.data.assign(bytes, bytes + index);

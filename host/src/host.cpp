@@ -4,11 +4,12 @@
 #include <climits>
 #include <cstdlib>
 
+#include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
 
-Host::Host(HostConfig config) : m_config(std::move(config)) {
+Host::Host(HostConfig config) : m_config(std::move(config)), m_post(m_config) {
     if (m_config.block_size <= 0)
         throw HostError("host: block size " + std::to_string(m_config.block_size));
     if (!(m_config.sample_rate > 0.0f)) throw HostError("host: sample rate must be positive");
@@ -25,6 +26,7 @@ Host::~Host() {
 }
 
 void Host::CloseAll() {
+    for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Panel().Close();
     for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Audio().Close();
 }
 
@@ -45,7 +47,7 @@ Instance& Host::AddInstance(const std::string& path, const std::string& name,
     if (FindInstance(name) != nullptr) throw HostError("instance '" + name + "': name taken");
     std::shared_ptr<Library> library = LoadLibrary(path);
     m_instances.push_back(std::make_unique<Instance>(m_next_id++, name, std::move(library),
-                                                     m_config, m_transcript,
+                                                     m_config, m_transcript, m_post,
                                                      static_cast<Router&>(*this), options));
     return *m_instances.back();
 }
@@ -68,7 +70,11 @@ std::vector<Instance*> Host::Instances() const {
     return out;
 }
 
-void Host::CloseInstance(const std::string& name) { GetInstance(name).Audio().Close(); }
+void Host::CloseInstance(const std::string& name) {
+    Instance& instance = GetInstance(name);
+    instance.Panel().Close();
+    instance.Audio().Close();
+}
 
 std::string Host::PinPlace(const Instance& instance, int32_t pin) const {
     return instance.Name() + "." + instance.Pin(pin).info.name;
@@ -104,17 +110,21 @@ void Host::SetPinValue(const std::string& instance, const std::string& pin, doub
 
 void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
     HostPin& p = instance.Pin(pin);
+    if (!p.info.HasAudioSide()) {
+        ApplyPanelValue(instance, pin, value);
+        return;
+    }
     const std::string place = "value " + PinPlace(instance, pin);
     if (p.info.IsOutput()) throw HostError(place + ": an output takes no value");
     if (p.info.IsMidi()) throw HostError(place + ": a MIDI pin has no value");
     if (!p.sources.empty()) throw HostError(place + ": the pin is wired");
     if (p.fed) throw HostError(place + ": the pin is fed");
-    if (!m_started) {
-        StoreValue(p, value);
-        return;
-    }
+    if (!m_started) StoreValue(p, value);
     // Takes effect at the next block's start, with a status event.
-    QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
+    else QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
+    // The panel side sees the value at once.
+    if ((p.info.flags & IO_UI_COMMUNICATION) != 0)
+        instance.Panel().WriteFromOutside(pin, PanelWord(p.info, value), false);
 }
 
 Host::Feed& Host::FeedFor(const std::string& instance, const std::string& pin) {
@@ -257,6 +267,12 @@ ModuleDescription DescribeModule(const std::string& path, const InstanceOptions&
     for (const HostPin& pin : instance.Pins()) {
         d.pins.push_back(pin.info);
         d.defaults.push_back(pin.value);
+    }
+    d.has_panel = instance.Panel().TryCreate();
+    if (d.has_panel) {
+        instance.Panel().Initialise(false);
+        for (const HostPin& pin : instance.Pins())
+            if (pin.info.added) d.panel_pins.push_back(pin.info);
     }
     return d;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vx_host/error.h"
+#include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
@@ -20,13 +21,14 @@ std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
 }  // namespace
 
 Instance::Instance(int32_t id, std::string name, std::shared_ptr<Library> library,
-                   const HostConfig& config, Transcript& transcript, Router& router,
-                   const InstanceOptions& options)
+                   const HostConfig& config, Transcript& transcript, PanelPost& post,
+                   Router& router, const InstanceOptions& options)
     : m_id(id),
       m_name(std::move(name)),
       m_library(std::move(library)),
       m_repeat_count(options.repeat_count),
-      m_audio(*this, config, transcript, router) {
+      m_audio(*this, config, transcript, router),
+      m_panel(*this, config, transcript, post, router) {
     if (m_repeat_count < 0) throw HostError("instance '" + m_name + "': negative repeat count");
     m_handle = RegisterCallbackTarget(this);
     try {
@@ -46,6 +48,10 @@ Instance::Instance(int32_t id, std::string name, std::shared_ptr<Library> librar
 }
 
 Instance::~Instance() {
+    try {
+        m_panel.Close();
+    } catch (...) {
+    }
     try {
         m_audio.Close();
     } catch (...) {
@@ -98,13 +104,18 @@ void Instance::BuildPinTable() {
             info.audio_index = every_pin || !ui_only ? audio++ : -1;
             m_pins[j].info = std::move(info);
         }
-        for (HostPin& pin : m_pins) StoreValue(pin, DefaultPinValue(pin.info));
+        for (HostPin& pin : m_pins) {
+            StoreValue(pin, DefaultPinValue(pin.info));
+            InitPanelState(pin);
+        }
     }
     m_pins.resize(m_declared);
 
+    // A repeating last pin repeats on the side(s) it lives on: a panel-only
+    // one (such as flags 0x44C) gets panel indices only.
     if (m_declared > 0) {
         const PinInfo last = m_pins[m_declared - 1].info;
-        if (last.HasAudioSide() && (last.flags & IO_REPEATING) != 0) {
+        if ((last.flags & IO_REPEATING) != 0) {
             int32_t audio = last.audio_index + 1;
             for (int32_t k = 1; k <= m_repeat_count; ++k) {
                 HostPin pin;
@@ -113,12 +124,24 @@ void Instance::BuildPinTable() {
                 pin.info.repeat_number = k;
                 pin.info.name = last.name + " " + std::to_string(k + 1);
                 pin.info.variable = nullptr;
-                pin.info.audio_index = audio++;
+                pin.info.audio_index = last.HasAudioSide() ? audio++ : -1;
                 pin.info.panel_index = m_declared + k - 1;
                 StoreValue(pin, DefaultPinValue(pin.info));
+                InitPanelState(pin);
                 m_pins.push_back(std::move(pin));
             }
         }
+    }
+
+    // The private pair that carries values from the audio side to the panel.
+    m_dsp_out = -1;
+    m_dsp_in = -1;
+    for (int32_t i = 0; i < m_declared; ++i) {
+        const PinInfo& info = m_pins[i].info;
+        if (info.name == "DSP 2 GUI - Out" && info.IsOutput() && info.HasAudioSide() &&
+            m_dsp_out < 0)
+            m_dsp_out = i;
+        if (info.name == "DSP 2 GUI - In" && info.IsInput() && m_dsp_in < 0) m_dsp_in = i;
     }
 
     m_by_audio_index.clear();
@@ -131,6 +154,10 @@ void Instance::SetRepeatCount(int32_t count) {
     if (m_audio.IsOpen() || m_audio.IsClosed())
         throw HostError("instance '" + m_name + "': repeat count changed after open");
     if (count < 0) throw HostError("instance '" + m_name + "': negative repeat count");
+    bool added = false;
+    for (const HostPin& pin : m_pins) added = added || pin.info.added;
+    if (m_panel.IsCreated() || m_panel.IsClosed() || added)
+        throw HostError("instance '" + m_name + "': repeat count changed after the panel side began");
     m_repeat_count = count;
     BuildPinTable();
 }
@@ -167,6 +194,36 @@ int32_t Instance::PinByDeclarationIndex(int32_t declaration_index) const {
 int32_t Instance::PinByPanelIndex(int32_t panel_index) const {
     return panel_index >= 0 && panel_index < static_cast<int32_t>(m_pins.size()) ? panel_index
                                                                                   : -1;
+}
+
+int32_t Instance::AddPanelPin(int32_t datatype, int32_t direction, const std::string& name) {
+    switch (datatype) {
+    case DT_CHOICE:
+    case DT_STRING:
+    case DT_BOOLEAN:
+    case DT_FLOAT32:
+    case DT_INT32:
+        break;
+    default:
+        return -1;
+    }
+    int32_t added = 0;
+    for (const HostPin& pin : m_pins) added += pin.info.added ? 1 : 0;
+    if (added >= kMaxAddedPanelPins) return -1;
+    HostPin pin;
+    pin.info.added = true;
+    pin.info.panel_index = static_cast<int32_t>(m_pins.size());
+    pin.info.name = name;
+    pin.info.direction = direction;
+    pin.info.datatype = datatype;
+    InitPanelState(pin);
+    m_pins.push_back(std::move(pin));
+    return m_pins.back().info.panel_index;
+}
+
+int32_t Instance::OnPanelRequest(VXGuiRecord* record, int32_t opcode, int32_t index,
+                                 int32_t value, void* ptr, float opt) {
+    return m_panel.OnHostRequest(record, opcode, index, value, ptr, opt);
 }
 
 int32_t Instance::OnAudioRequest(VXModuleRecord* record, int32_t opcode, int32_t index,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "vx_host/host.h"
+#include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
@@ -83,6 +84,67 @@ void Host::Connect(const std::string& from_instance, const std::string& from_pin
     out.sinks.push_back(PinRef{b, bp});
 }
 
+// ---- Panel wires -----------------------------------------------------------
+
+std::pair<PinRef, PinRef> Host::ResolvePanelWire(const std::string& from, const std::string& to,
+                                                 const std::string& wire) {
+    auto a = Split(from, wire);
+    auto b = Split(to, wire);
+    auto [ai, ap] = Resolve(a.first, a.second, wire);
+    auto [bi, bp] = Resolve(b.first, b.second, wire);
+    return {PinRef{ai, ap}, PinRef{bi, bp}};
+}
+
+void Host::ConnectPanel(const std::string& from, const std::string& to) {
+    const std::string wire = "panel wire " + from + " -> " + to;
+    const auto [a, b] = ResolvePanelWire(from, to, wire);
+    HostPin& out = a.instance->Pin(a.pin);
+    HostPin& in = b.instance->Pin(b.pin);
+    if (!out.info.IsOutput()) throw HostError(wire + ": '" + from + "' is not an output");
+    if (!in.info.IsInput()) throw HostError(wire + ": '" + to + "' is not an input");
+    if (a.instance == b.instance) throw HostError(wire + ": both ends on one instance");
+    if (out.info.IsAudio() || out.info.IsMidi() || in.info.IsAudio() || in.info.IsMidi())
+        throw HostError(wire + ": audio and MIDI pins take no panel wire");
+    if (out.info.datatype != in.info.datatype)
+        throw HostError(wire + ": types differ (" + DataTypeName(out.info.datatype) + " to " +
+                        DataTypeName(in.info.datatype) + ")");
+    if (!in.panel.links.empty()) {
+        const PinRef& s = in.panel.links.front();
+        throw HostError(wire + ": '" + to + "' is already wired from " +
+                        PinPlace(*s.instance, s.pin));
+    }
+    out.panel.links.push_back(b);
+    in.panel.links.push_back(a);
+    m_post.Act([&] {
+        a.instance->Panel().PostConnection(a.pin, true);
+        b.instance->Panel().PostConnection(b.pin, true);
+        // The input takes the output's value (texts do not travel).
+        const HostPin& source = a.instance->Pin(a.pin);
+        if (source.info.datatype != DT_STRING)
+            b.instance->Panel().WriteFromOutside(b.pin, source.panel.word);
+    });
+}
+
+void Host::DisconnectPanel(const std::string& from, const std::string& to) {
+    const std::string wire = "panel wire " + from + " -> " + to;
+    const auto [a, b] = ResolvePanelWire(from, to, wire);
+    auto unlink = [](std::vector<PinRef>& links, const PinRef& end) {
+        for (auto it = links.begin(); it != links.end(); ++it) {
+            if (it->instance == end.instance && it->pin == end.pin) {
+                links.erase(it);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!unlink(a.instance->Pin(a.pin).panel.links, b)) throw HostError(wire + ": not wired");
+    unlink(b.instance->Pin(b.pin).panel.links, a);
+    m_post.Act([&] {
+        a.instance->Panel().PostConnection(a.pin, false);
+        b.instance->Panel().PostConnection(b.pin, false);
+    });
+}
+
 std::vector<Instance*> Host::ComputeOrder() const {
     // Kahn's algorithm, taking instances in the order they were added
     // whenever several are ready.
@@ -137,6 +199,11 @@ void Host::AssignBuffers() {
 
 void Host::OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) {
     const HostPin& out = from.Pin(pin);
+    // "DSP 2 GUI - Out" reaches its panel as the value of "DSP 2 GUI - In"
+    // (delivered after the block).
+    const int32_t coupled = from.CoupledPanelInput(pin);
+    if (coupled >= 0)
+        from.Panel().PostFromAudio(coupled, PanelWord(from.Pin(coupled).info, out.value));
     const bool carries_value = !out.info.IsAudio() && !out.info.IsMidi();
     for (const PinRef& sink : out.sinks) {
         if (sink.instance->Audio().IsClosed()) continue;

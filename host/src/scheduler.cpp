@@ -158,6 +158,7 @@ void Host::RunBlock(int32_t frames) {
         const float* buffer = r.instance->Pin(r.pin).buffer;
         if (buffer != nullptr) r.samples.insert(r.samples.end(), buffer, buffer + frames);
     }
+    DeliverPanelMail();
 }
 
 void Host::Run(int64_t frames) {

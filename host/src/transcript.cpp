@@ -66,4 +66,45 @@ std::string DispatchName(int32_t opcode) {
     }
 }
 
+std::string PanelRequestName(int32_t opcode) {
+    switch (opcode) {
+    case HG_REDRAW: return "HG_REDRAW";
+    case HG_REQUEST_3: return "HG_REQUEST_3";
+    case HG_REQUEST_4: return "HG_REQUEST_4";
+    case HG_PIN_COUNT: return "HG_PIN_COUNT";
+    case HG_SET_TEXT: return "HG_SET_TEXT";
+    case HG_GET_TEXT: return "HG_GET_TEXT";
+    case HG_ADD_PIN: return "HG_ADD_PIN";
+    case HG_REQUEST_11: return "HG_REQUEST_11";
+    case HG_GET_VALUE: return "HG_GET_VALUE";
+    case HG_SET_VALUE: return "HG_SET_VALUE";
+    case HG_SET_LIST_TEXT: return "HG_SET_LIST_TEXT";
+    case HG_GET_LIST_TEXT: return "HG_GET_LIST_TEXT";
+    case HG_REQUEST_18: return "HG_REQUEST_18";
+    case HG_REQUEST_19: return "HG_REQUEST_19";
+    case HG_REQUEST_20: return "HG_REQUEST_20";
+    case HG_SET_IDLE: return "HG_SET_IDLE";
+    default: return "HG_" + std::to_string(opcode);
+    }
+}
+
+std::string PanelDispatchName(int32_t opcode) {
+    switch (opcode) {
+    case GO_INITIALISE: return "GO_INITIALISE";
+    case GO_CLOSE: return "GO_CLOSE";
+    case GO_PAINT: return "GO_PAINT";
+    case GO_POINT_EVENT_3: return "GO_POINT_EVENT_3";
+    case GO_POINT_EVENT_4: return "GO_POINT_EVENT_4";
+    case GO_POINT_EVENT_5: return "GO_POINT_EVENT_5";
+    case GO_DSP_MESSAGE: return "GO_DSP_MESSAGE";
+    case GO_PIN_CHANGED: return "GO_PIN_CHANGED";
+    case GO_NOTIFY_8: return "GO_NOTIFY_8";
+    case GO_NOTIFY_9: return "GO_NOTIFY_9";
+    case GO_IDLE: return "GO_IDLE";
+    case GO_PIN_CONNECTED: return "GO_PIN_CONNECTED";
+    case GO_PIN_DISCONNECTED: return "GO_PIN_DISCONNECTED";
+    default: return "GO_" + std::to_string(opcode);
+    }
+}
+
 }  // namespace vxhost

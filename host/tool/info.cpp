@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "panel_patch.h"
 #include "vx_host/host.h"
 #include "vx_host/values.h"
 
@@ -99,6 +100,7 @@ void PrintInfo(const std::string& path, std::ostream& out) {
                         pin.has_extra ? Quoted(pin.extra) : "-", PinFlagWords(pin.flags)});
     }
     PrintTable(rows, out);
+    PrintPanelPins(d, out);
 }
 
 }  // namespace vxtool

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
             vxtool::PrintList(folder, std::cout);
         } else if (*render) {
             render_options.progress_on_terminal = isatty(STDERR_FILENO) != 0;
+            render_options.panel_out = &std::cout;
             for (const std::string& path : vxtool::Render(render_options, std::cerr))
                 std::cout << "wrote " << path << '\n';
         }

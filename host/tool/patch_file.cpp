@@ -176,14 +176,17 @@ void ReadInstances(const Reader& r, const Json& j, Patch& patch) {
         instance.place = Key(place, it.key());
         instance.name = it.key();
         r.Object(*it, instance.place);
-        r.Fields(*it, instance.place, {"module", "pins"});
+        r.Fields(*it, instance.place, {"module", "pins", "panel"});
         instance.module_place = Key(instance.place, "module");
         instance.module = r.Text(r.Require(*it, instance.place, "module"), instance.module_place);
-        if (const Json* pins = r.Find(*it, "pins")) {
-            const std::string pins_place = Key(instance.place, "pins");
-            r.Object(*pins, pins_place);
-            for (auto p = pins->begin(); p != pins->end(); ++p)
-                instance.pins.push_back(ReadPinSetting(r, p.key(), *p, Key(pins_place, p.key())));
+        for (const char* field : {"pins", "panel"}) {
+            const Json* settings = r.Find(*it, field);
+            if (settings == nullptr) continue;
+            const std::string settings_place = Key(instance.place, field);
+            r.Object(*settings, settings_place);
+            auto& into = std::string(field) == "pins" ? instance.pins : instance.panel;
+            for (auto p = settings->begin(); p != settings->end(); ++p)
+                into.push_back(ReadPinSetting(r, p.key(), *p, Key(settings_place, p.key())));
         }
         patch.instances.push_back(std::move(instance));
     }
@@ -243,15 +246,16 @@ void ReadInputs(const Reader& r, const Json& j, Patch& patch) {
     }
 }
 
-void ReadRecords(const Reader& r, const Json& j, Patch& patch) {
-    const std::string place = "record";
+// "record" and "print_panel": lists of "instance.pin".
+void ReadPinList(const Reader& r, const Json& j, const std::string& place,
+                 std::vector<PatchRecord>& into) {
     if (!j.is_array()) r.Fail(place, "expected a list [...] of \"instance.pin\"");
-    if (j.empty()) r.Fail(place, "nothing to record");
+    if (j.empty()) r.Fail(place, place == "record" ? "nothing to record" : "empty list");
     for (size_t i = 0; i < j.size(); ++i) {
         PatchRecord record;
         record.place = Item(place, i);
         r.PinName(r.Text(j[i], record.place), record.place, record.instance, record.pin);
-        patch.records.push_back(std::move(record));
+        into.push_back(std::move(record));
     }
 }
 
@@ -263,7 +267,7 @@ Patch LoadPatch(const std::string& path) {
     if (!j.is_object()) r.Fail("top level", "expected an object {...}");
     r.Fields(j, "",
              {"sample_rate", "block_size", "length", "instances", "wires", "inputs", "record",
-              "output"});
+              "print_panel", "output"});
 
     Patch patch;
     patch.path = path;
@@ -277,7 +281,12 @@ Patch LoadPatch(const std::string& path) {
     ReadInstances(r, r.Require(j, "", "instances"), patch);
     if (const Json* wires = r.Find(j, "wires")) ReadWires(r, *wires, patch);
     if (const Json* inputs = r.Find(j, "inputs")) ReadInputs(r, *inputs, patch);
-    ReadRecords(r, r.Require(j, "", "record"), patch);
+    if (const Json* print = r.Find(j, "print_panel"))
+        ReadPinList(r, *print, "print_panel", patch.print_panel);
+    // A patch that prints panel values need not record anything.
+    const Json* record = r.Find(j, "record");
+    if (record != nullptr || patch.print_panel.empty())
+        ReadPinList(r, record ? *record : r.Require(j, "", "record"), "record", patch.records);
     if (const Json* output = r.Find(j, "output")) patch.output = r.Text(*output, "output");
     return patch;
 }

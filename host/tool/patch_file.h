@@ -32,6 +32,8 @@ struct PatchInstance {
     std::string module;        // as written in the file
     std::string module_place;  // "instances.svf.module"
     std::vector<PinSetting> pins;
+    // "panel": panel pin values set from outside once the patch has started.
+    std::vector<PinSetting> panel;
 };
 
 struct PatchWire {
@@ -72,6 +74,9 @@ struct Patch {
     std::vector<PatchWire> wires;
     std::vector<PatchInput> inputs;
     std::vector<PatchRecord> records;
+    // "print_panel": panel pins whose final values are printed on stdout
+    // (with it, "record" may be left out).
+    std::vector<PatchRecord> print_panel;
     std::string output;  // the "output" field as written; empty when absent
 };
 

@@ -21,6 +21,7 @@ const char* PatchFormatHelp() {
       "svf.Signal": {"wav": "input.wav"}
     },
     "record": ["svf.Lowpass", "svf.Bandpass"],
+    "print_panel": ["clamp.Output"],          optional, panel values to print
     "output": "renders"                       optional, the output folder
   }
 
@@ -40,6 +41,14 @@ const char* PatchFormatHelp() {
              {"saw": {"hz": 110, "volts": 5}}     a rising saw, -5 V to +5 V
              {"noise": {"volts": 5, "seed": 1}}   white noise, -5 V to +5 V
                                                   (seed optional, default 1)
+  panel    Per instance, next to "pins": {"Input": 1.5} sets panel pins
+           from outside once the patch has started (the module is told);
+           values as for pins, outputs included. Every panel side is
+           created and initialised as new before any value is set.
+  print_panel
+           Panel pins "instance.pin" whose final values are printed on
+           stdout as "instance.pin = value". With it, "record" may be
+           left out.
   record   Audio pins to record, "instance.pin". Each is written as a mono
            32-bit float WAV (1.0 = 10 V) named "<instance>.<pin>.wav", with
            every character outside [A-Za-z0-9._-] replaced by '_'.

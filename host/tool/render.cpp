@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "output_files.h"
+#include "panel_patch.h"
 #include "patch_file.h"
 #include "progress.h"
 #include "signal_source.h"
@@ -111,6 +112,7 @@ std::vector<std::string> Build(vxhost::Host& host, const Patch& patch,
         const std::string path = FindModule(patch, instance, modules);
         At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
     }
+    At(patch, "panels", [&] { OpenPanels(host); });
     for (const PatchWire& wire : patch.wires)
         At(patch, wire.place, [&] { host.Connect(wire.from, wire.to); });
     for (const PatchInput& input : patch.inputs) {
@@ -165,7 +167,8 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
-    if (patch.length > kMaxRecordedSamples / int64_t(patch.records.size()))
+    if (!patch.records.empty() &&
+        patch.length > kMaxRecordedSamples / int64_t(patch.records.size()))
         throw ToolError(patch.path + ": length: " + std::to_string(patch.length) + " samples x " +
                         std::to_string(patch.records.size()) +
                         " recorded outputs do not fit in memory (at most " +
@@ -176,6 +179,11 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     const int64_t chunk = blocks * patch.block_size;
     Progress progress(progress_out, options.progress_on_terminal, patch.length,
                       patch.sample_rate);
+    const AtPlace at = [&](const std::string& place, const std::function<void()>& step) {
+        At(patch, place, step);
+    };
+    At(patch, "start", [&] { host->Start(); });
+    ApplyPanelSettings(*host, patch, at);
     At(patch, "rendering", [&] {
         for (int64_t done = 0; done < patch.length;) {
             const int64_t n = std::min(chunk, patch.length - done);
@@ -185,6 +193,7 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
         }
     });
     progress.Finish();
+    if (options.panel_out != nullptr) PrintPanelValues(*host, patch, at, *options.panel_out);
 
     OutputFiles files(OutputFolder(patch, options));
     for (size_t i = 0; i < patch.records.size(); ++i) {

@@ -13,6 +13,7 @@ struct RenderOptions {
     std::string modules;  // --modules: where relative module paths are looked up first
     std::string output;   // -o: the output folder; empty: the patch's "output", else its folder
     bool progress_on_terminal = false;  // rewrite the progress line in place
+    std::ostream* panel_out = nullptr;  // where "print_panel" lines go (none: not printed)
 };
 
 // Returns the paths written, in the order of the patch's "record". Throws

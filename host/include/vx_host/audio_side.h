@@ -27,14 +27,21 @@ public:
     virtual void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) = 0;
     // An output sent MIDI (HM_SEND_MIDI) at when.
     virtual void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) = 0;
+    // The panel side changed a pin the audio side shares (IO_UI_COMMUNICATION
+    // with IO_ALSO_DSP): the value goes into the pin's variable, with an
+    // ET_PIN_UPDATE ST_CHANGED at the current clock.
+    virtual void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) = 0;
 };
 
 // A message the audio side sent to its panel with HM_SEND_TO_GUI, kept until
-// the panel side (added later) delivers it as GO_DSP_MESSAGE.
+// the panel side delivers it as GO_DSP_MESSAGE (after the block).
 struct GuiMessage {
     int32_t id = 0;
     std::vector<uint8_t> data;
     uint32_t clock = 0;
+    // Its place among everything the audio side sent its panel side
+    // (Instance::NextMailSequence), so that the panel gets it all in order.
+    uint64_t sequence = 0;
 };
 
 class AudioSide {

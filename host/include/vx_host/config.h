@@ -23,6 +23,10 @@ struct HostConfig {
     // A module that keeps scheduling events at one clock is stopped with a
     // HostError after this many deliveries at that clock.
     int32_t max_events_per_clock = 100000;
+    // An outside action (a panel value set, an idle tick, ...) whose
+    // GO_PIN_CHANGED deliveries pass this bound stops with a HostError
+    // "echo loop" (panel_post.h).
+    int32_t max_panel_notifications = 4096;
 };
 
 struct InstanceOptions {

@@ -36,6 +36,15 @@
 // its time stamp raised to that clock. A module that asked to sleep
 // (HM_SLEEP) gets no process calls until an event for it is delivered; its
 // output buffers stay as they were (the host neither clears nor holds them).
+//
+// Panel sides (panel_side.h): OpenPanel creates an instance's panel side and
+// initialises it as new or restored. Panel pins are set from outside with
+// SetPanelValue (reported to the module, GO_PIN_CHANGED), read with
+// GetPanelValue, wired between instances with ConnectPanel (values travel
+// both ways), and Idle sends one GO_IDLE to every panel that asked for idle
+// ticks. After each block the host delivers to every panel what its audio
+// side sent it: values of "DSP 2 GUI - Out" as changes of "DSP 2 GUI - In",
+// HM_SEND_TO_GUI messages as GO_DSP_MESSAGE.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +59,7 @@
 #include "vx_host/error.h"
 #include "vx_host/instance.h"
 #include "vx_host/library.h"
+#include "vx_host/panel_post.h"
 #include "vx_host/transcript.h"
 
 namespace vxhost {
@@ -73,18 +83,61 @@ public:
     Instance& GetInstance(const std::string& name);
     Instance* FindInstance(const std::string& name);
     std::vector<Instance*> Instances() const;  // in the order added
-    // Closes one instance (MO_CLOSE) now; it stays in the patch, inert.
+    // Closes one instance (GO_CLOSE, MO_CLOSE) now; it stays in the patch,
+    // inert.
     void CloseInstance(const std::string& name);
-    // Closes every instance, last added first (the destructor does this).
+    // Closes every instance, last added first (the destructor does this):
+    // panel sides first, then audio sides.
     void CloseAll();
 
     // ---- Values -----------------------------------------------------------
     // Text as ParsePinValue reads it, or a number (volts for audio and float
-    // pins). Inputs and settings only, not wired ones and not fed ones.
+    // pins). Inputs and settings only, not wired ones and not fed ones. A pin
+    // of the panel side alone (no audio-side index) is set as SetPanelValue
+    // does; a pin both sides share (IO_UI_COMMUNICATION) also takes the value
+    // on its panel side, reported there as a change from outside.
     void SetPinValue(const std::string& instance, const std::string& pin,
                      const std::string& text);
     void SetPinValue(const std::string& instance, const std::string& pin, double number);
     const HostPin& GetPin(const std::string& instance, const std::string& pin);
+
+    // ---- Panel side --------------------------------------------------------
+    // Creates the instance's panel side (makeModule type 2) and sends
+    // GO_INITIALISE, index 1 when restored. A restored instance is given its
+    // stored state first: AddPanelPin for the pins its panel added before,
+    // SetPanelValue for the values (nobody is told before the panel exists).
+    void OpenPanel(const std::string& instance, bool restored = false);
+    int32_t AddPanelPin(const std::string& instance, int32_t datatype, int32_t direction,
+                        const std::string& name);
+    // Sets a panel pin (panel index, or name / "#N") from outside, at any
+    // time and on any pin, outputs included: a changed value (bits) is
+    // reported to the module, travels along panel wires, and reaches the
+    // audio side for a pin flagged IO_UI_COMMUNICATION and IO_ALSO_DSP.
+    // number: volts for float pins, the item value of a choice, 0/1, the
+    // integer. text: as ParsePinValue reads it; a DT_STRING pin takes it as
+    // its text. Throws HostError "... echo loop ..." when the notifications
+    // this causes pass HostConfig::max_panel_notifications.
+    void SetPanelValue(const std::string& instance, int32_t pin, double number);
+    void SetPanelValue(const std::string& instance, const std::string& pin, double number);
+    void SetPanelValue(const std::string& instance, const std::string& pin,
+                       const std::string& text);
+    // The pin's 4-byte value: as a float for float pins, else the integer
+    // (choice, int, bool 0/1) as a float.
+    float GetPanelValue(const std::string& instance, int32_t pin);
+    float GetPanelValue(const std::string& instance, const std::string& pin);
+    uint32_t GetPanelWord(const std::string& instance, const std::string& pin);
+    std::string GetPanelText(const std::string& instance, const std::string& pin);
+    // "a.Out" -> "b.In": a panel wire from an output to an input of another
+    // instance, same data type, neither an audio nor a MIDI pin; an input
+    // takes one. The input takes the output's value; both panels are told
+    // (GO_PIN_CONNECTED, GO_PIN_DISCONNECTED). Allowed at any time.
+    void ConnectPanel(const std::string& from, const std::string& to);
+    void DisconnectPanel(const std::string& from, const std::string& to);
+    // One GO_IDLE to every open panel that asked for idle ticks, in the
+    // order the instances were added; returns how many were sent.
+    int32_t Idle();
+    // Delivers what audio sides sent their panels (done after every block).
+    void DeliverPanelMail();
 
     // ---- Wires ------------------------------------------------------------
     // "a.Out" -> "b.In". Output to input (or setting) of the same data type,
@@ -153,6 +206,7 @@ private:
     // Router
     void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
     void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
+    void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) override;
 
     // patch.cpp
     std::pair<Instance*, int32_t> Resolve(const std::string& instance, const std::string& pin,
@@ -166,12 +220,17 @@ private:
     void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
                      const PinValue* value, bool refill);
     void ApplyValue(Instance& instance, int32_t pin, const PinValue& value);
+    // host_panel.cpp
+    void ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& value);
+    std::pair<PinRef, PinRef> ResolvePanelWire(const std::string& from, const std::string& to,
+                                               const std::string& wire);
 
     std::shared_ptr<Library> LoadLibrary(const std::string& path);
     std::string PinPlace(const Instance& instance, int32_t pin) const;
 
     HostConfig m_config;
     Transcript m_transcript;
+    PanelPost m_post;  // before the instances, which use it until they are gone
     std::vector<std::unique_ptr<Instance>> m_instances;
     std::vector<Instance*> m_order;
     std::map<std::string, std::weak_ptr<Library>> m_libraries;
@@ -184,10 +243,14 @@ private:
 
 // Loads a deliverable in a host of its own and describes it: identity and
 // pin table (for `vxhost info`). Throws HostError.
+// For a module with a panel side, the panel side is created and initialised
+// as new, and panel_pins lists the pins it added with HG_ADD_PIN.
 struct ModuleDescription {
     ModuleIdentity identity;
     std::vector<PinInfo> pins;
     std::vector<PinValue> defaults;
+    bool has_panel = false;
+    std::vector<PinInfo> panel_pins;
 };
 ModuleDescription DescribeModule(const std::string& path,
                                  const InstanceOptions& options = InstanceOptions());

@@ -1,7 +1,7 @@
 // One instance of a module in a host: its library and identity, the host's
-// pin table (shared by both sides of the module) and its audio side. The
-// panel side, when it is added, becomes a second member next to Audio(); the
-// callback entry already dispatches panel requests here (OnPanelRequest).
+// pin table (shared by both sides of the module), its audio side and its
+// panel side. The callback entry dispatches the requests of both sides here
+// (OnAudioRequest, OnPanelRequest).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "vx_host/callback.h"
 #include "vx_host/config.h"
 #include "vx_host/library.h"
+#include "vx_host/panel_side.h"
 #include "vx_host/pin.h"
 
 namespace vxhost {
@@ -22,9 +23,10 @@ public:
     // Creates the audio side (makeModule type 1), sends the sample rate and
     // block size, and queries the pin declarations. Throws HostError.
     Instance(int32_t id, std::string name, std::shared_ptr<Library> library,
-             const HostConfig& config, Transcript& transcript, Router& router,
+             const HostConfig& config, Transcript& transcript, PanelPost& post, Router& router,
              const InstanceOptions& options);
-    // Closes the module (MO_CLOSE) if it is still there.
+    // Closes the module's panel side (GO_CLOSE) and audio side (MO_CLOSE)
+    // if they are still there.
     ~Instance() override;
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -38,6 +40,12 @@ public:
 
     AudioSide& Audio() { return m_audio; }
     const AudioSide& Audio() const { return m_audio; }
+    // Created on demand (PanelSide::Create); until then the pin values are
+    // the host's alone.
+    PanelSide& Panel() { return m_panel; }
+    const PanelSide& Panel() const { return m_panel; }
+    // The host_data word both sides were given.
+    int32_t Handle() const { return m_handle; }
 
     // ---- Pins -----------------------------------------------------------
     const std::vector<HostPin>& Pins() const { return m_pins; }
@@ -55,12 +63,31 @@ public:
     // Number of pins with an audio-side index (what HM_PIN_COUNT answers
     // unless overridden).
     int32_t AudioPinCount() const;
-    // Changes how often an IO_REPEATING last pin repeats; before open only.
+    // Changes how often an IO_REPEATING last pin repeats; before open only
+    // (and before the panel side exists).
     void SetRepeatCount(int32_t count);
     int32_t RepeatCount() const { return m_repeat_count; }
 
+    // ---- Panel pins -------------------------------------------------------
+    // Every pin has a panel index: HG_PIN_COUNT's answer.
+    int32_t PanelPinCount() const { return static_cast<int32_t>(m_pins.size()); }
+    // Appends a panel pin (HG_ADD_PIN; also how a restored instance gets the
+    // pins its panel side added before). Returns its panel index, or -1 for
+    // a data type a panel pin cannot have (audio, MIDI, unknown) or past
+    // kMaxAddedPanelPins.
+    int32_t AddPanelPin(int32_t datatype, int32_t direction, const std::string& name);
+    // For the output "DSP 2 GUI - Out": the table index of the panel input
+    // "DSP 2 GUI - In" that takes its value; -1 for any other pin.
+    int32_t CoupledPanelInput(int32_t pin) const {
+        return pin == m_dsp_out && pin >= 0 ? m_dsp_in : -1;
+    }
+    // Numbers what the audio side sends its panel side, in order.
+    uint64_t NextMailSequence() { return ++m_mail_sequence; }
+
     // ---- Callback target ------------------------------------------------
     int32_t OnAudioRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                           void* ptr, float opt) override;
+    int32_t OnPanelRequest(VXGuiRecord* record, int32_t opcode, int32_t index, int32_t value,
                            void* ptr, float opt) override;
 
 private:
@@ -76,7 +103,14 @@ private:
     int32_t m_declared = 0;
     std::vector<HostPin> m_pins;
     std::vector<int32_t> m_by_audio_index;
+    int32_t m_dsp_out = -1;
+    int32_t m_dsp_in = -1;
+    uint64_t m_mail_sequence = 0;
     AudioSide m_audio;
+    PanelSide m_panel;
 };
+
+// HG_ADD_PIN adds at most this many pins to one instance.
+constexpr int32_t kMaxAddedPanelPins = 4096;
 
 }  // namespace vxhost

@@ -8,10 +8,11 @@
 //                      reporting sdk_version 2150), then the repeated tail;
 //                      -1 for a pin with no audio-side counterpart;
 //   panel_index        every declared pin in declaration order, then the
-//                      repeated tail (the pins a panel side adds with
-//                      HG_ADD_PIN will follow them).
+//                      repeated tail, then the pins a panel side added with
+//                      HG_ADD_PIN.
 // The host's own table index (position in Instance::Pins()) is declared pins
-// in declaration order, then the repeated tail; it equals panel_index.
+// in declaration order, then the repeated tail, then the added pins; it
+// equals panel_index.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct PinInfo {
     int32_t audio_index = -1;
     int32_t panel_index = -1;
     bool repeated = false;      // a pin the host added after an IO_REPEATING pin
+    bool added = false;         // a pin the panel side added with HG_ADD_PIN
     int32_t repeat_number = 0;  // 1, 2, ... for repeated pins
     std::string name;           // repeated pins: "<name> 2", "<name> 3", ...
     int32_t direction = DR_IN;
@@ -62,6 +64,23 @@ struct PinRef {
     int32_t pin = -1;  // host table index
 };
 
+// What the panel side sees of a pin (pin_store.h keeps it up to date).
+struct PanelPinState {
+    // The 4-byte value of HG_GET_VALUE / HG_SET_VALUE: float bits for
+    // DT_FLOAT32 and DT_FSAMPLE (volts), the integer for DT_INT32, the item
+    // value sign-extended from 16 bits for DT_CHOICE, 0 or 1 for DT_BOOLEAN.
+    uint32_t word = 0;
+    // HG_GET_TEXT's text, host-owned and zero-terminated; its address stays
+    // valid until the pin's next text is set (null: no text set yet).
+    std::unique_ptr<std::string> text;
+    // HG_GET_LIST_TEXT's text: the declaration's list, or the last
+    // HG_SET_LIST_TEXT, in UTF-16.
+    std::u16string list_text;
+    // Panel wires: the pins of other instances this pin is wired to, either
+    // way round; a value written on one end reaches every other end.
+    std::vector<PinRef> links;
+};
+
 // The host's state of one pin.
 struct HostPin {
     PinInfo info;
@@ -84,6 +103,9 @@ struct HostPin {
     bool fed = false;             // an input fed by FeedInput or a callback
 
     bool IsConnected() const { return !sources.empty() || !sinks.empty() || fed; }
+
+    PanelPinState panel;
+    bool IsPanelConnected() const { return !panel.links.empty(); }
 };
 
 }  // namespace vxhost

@@ -18,6 +18,8 @@ enum class EntryKind {
     Dispatch,  // the host called the module's dispatcher (opcode = MO_ code)
     Event,     // the host delivered an event (event = the record as delivered)
     Process,   // the host called the process entry (offset, frames)
+    PanelRequest,   // a panel side called the host (opcode = HG_ code)
+    PanelDispatch,  // the host called a panel dispatcher (opcode = GO_ code)
 };
 
 struct TranscriptEntry {
@@ -38,7 +40,9 @@ struct TranscriptEntry {
     // Event: the event as delivered. Request HM_ADD_EVENT: the copy the host
     // took of the module's event.
     VxEvent event{};
-    // Request HM_SEND_TO_GUI: a copy of the payload bytes.
+    // Request HM_SEND_TO_GUI and PanelDispatch GO_DSP_MESSAGE: a copy of
+    // the payload bytes. PanelRequest HG_SET_TEXT, HG_SET_LIST_TEXT and
+    // HG_ADD_PIN: a copy of the text (without its terminating zero).
     std::vector<uint8_t> payload;
     // Request HM_PROCESS_CHANGED: the record's process entry as the host saw
     // it when the notice arrived. Process: the entry the host called.
@@ -64,6 +68,10 @@ public:
     std::vector<TranscriptEntry> Requests(int32_t instance = -1, int32_t opcode = -1) const {
         return Select(EntryKind::Request, instance, opcode);
     }
+    std::vector<TranscriptEntry> PanelRequests(int32_t instance = -1,
+                                               int32_t opcode = -1) const {
+        return Select(EntryKind::PanelRequest, instance, opcode);
+    }
     // Payloads of HM_SEND_TO_GUI with this message identifier (0: any), in order.
     std::vector<std::vector<uint8_t>> GuiMessages(int32_t instance, int32_t id = 0) const;
 
@@ -72,8 +80,11 @@ private:
     std::vector<TranscriptEntry> m_entries;
 };
 
-// A readable name for an HM_ or MO_ opcode (for messages and test output).
+// A readable name for an HM_, MO_, HG_ or GO_ opcode (for messages and test
+// output).
 std::string RequestName(int32_t opcode);
 std::string DispatchName(int32_t opcode);
+std::string PanelRequestName(int32_t opcode);
+std::string PanelDispatchName(int32_t opcode);
 
 }  // namespace vxhost

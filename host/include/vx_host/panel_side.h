@@ -1,0 +1,144 @@
+// The panel side of one instance: the VXGuiRecord that makeModule(0, 2)
+// returned, its dispatcher, the answers to every HG_ request
+// (panel_callbacks.cpp), the echo of the module's own writes, and what the
+// audio side sends its panel (values of "DSP 2 GUI - Out", HM_SEND_TO_GUI
+// messages). The pin values live in the instance's pin table
+// (HostPin::panel, pin_store.h); every panel pin opcode takes the panel index.
+//
+// Writes. A change of a panel pin's 4-byte value (bits compared, so a NaN
+// written over the same NaN is no change) travels along the pin's panel
+// wires to every pin wired to it, whose modules are told with
+// GO_PIN_CHANGED; a pin flagged IO_UI_COMMUNICATION and IO_ALSO_DSP passes
+// it to the audio side (Router::OnPanelToAudio). A change from outside
+// (the host's user, a wire, the audio side) is reported to the module with
+// GO_PIN_CHANGED. A change the module makes itself (HG_SET_VALUE) is
+// reported back to it as the echo mode says:
+//   EchoMode::None         never;
+//   EchoMode::DuringWrite  at once, inside HG_SET_VALUE;
+//   EchoMode::AfterWrite   queued, delivered when the module's call has
+//                          returned to the host (the default).
+// A write that leaves the value as it was changes and reports nothing.
+// Deliveries are bounded per outside action (panel_post.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vx_host/config.h"
+#include "vx_host/panel_post.h"
+#include "vx_host/transcript.h"
+#include "vx_sdk2/vx_records.h"
+
+namespace vxhost {
+
+class Instance;
+class Router;
+
+enum class EchoMode { None, DuringWrite, AfterWrite };
+
+class PanelSide {
+public:
+    PanelSide(Instance& owner, const HostConfig& config, Transcript& transcript,
+              PanelPost& post, Router& router);
+
+    // ---- Lifecycle ------------------------------------------------------------
+    // makeModule(0, 2, HostCallback(), host_data). Throws HostError when the
+    // module has no panel side (null) or answers a record without 'VXPM'.
+    void Create();
+    // As Create, but false (nothing created) when makeModule answers null.
+    bool TryCreate();
+    // GO_INITIALISE: index 1 for a restored instance (its pins and values are
+    // the host's already), 0 for a new one.
+    void Initialise(bool restored);
+    void Open(bool restored) {
+        Create();
+        Initialise(restored);
+    }
+    // GO_CLOSE (the object deletes itself); nothing when not created.
+    void Close();
+    bool IsCreated() const { return m_record != nullptr; }
+    bool IsClosed() const { return m_closed; }
+    VXGuiRecord* Record() const { return m_record; }
+
+    // ---- Raw driving (recorded in the transcript; one outside action) -------
+    int32_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
+                     float opt = 0.0f);
+    // GO_DSP_MESSAGE: index = byte count, value = id, ptr = data.
+    void SendDspMessage(int32_t id, const void* data, int32_t size);
+    // One GO_IDLE; its answer. Sent whether or not the panel asked for idle.
+    bool Idle();
+
+    // ---- Echo and counters ----------------------------------------------------
+    void SetEchoMode(EchoMode mode) { m_echo = mode; }
+    EchoMode GetEchoMode() const { return m_echo; }
+    // GO_PIN_CHANGED notifications delivered to this panel.
+    int64_t PinChangedCount() const { return m_pin_changed; }
+    int64_t RedrawCount() const { return m_redraws; }
+    // Whether the panel asked for idle ticks (HG_SET_IDLE 1, not yet 0).
+    bool IdleRequested() const { return m_idle; }
+
+    // ---- Writes from outside (inside an action of the host) --------------------
+    // Stores word on the panel pin (table index); a change is reported to
+    // the module and travels as the header says. to_audio false: the caller
+    // passes the value to the audio side itself.
+    void WriteFromOutside(int32_t pin, uint32_t word, bool to_audio = true);
+    // Replaces the pin's text; a different text is reported to the module.
+    void WriteTextFromOutside(int32_t pin, const std::string& text);
+    // Tells the module that a panel wire on the pin came or went.
+    void PostConnection(int32_t pin, bool connected);
+
+    // ---- From the audio side ----------------------------------------------------
+    // The value reported on "DSP 2 GUI - Out", for the panel pin (table index).
+    void PostFromAudio(int32_t pin, uint32_t word);
+    bool HasMail() const;
+    // Stores the posted values and, once the panel exists, delivers the
+    // HM_SEND_TO_GUI messages as GO_DSP_MESSAGE, all in the order sent, each
+    // settled before the next. Called at the top of an action (Host).
+    void DeliverMail();
+
+    // Used by PanelPost.
+    void Deliver(const PanelNotice& notice);
+    // The HG_ answers (panel_callbacks.cpp). Requests answer 0 unless the
+    // panel side exists or is being created. Nothing escapes them: a failure
+    // is handed to the action (PanelPost::Fail) and the request answers 0.
+    int32_t OnHostRequest(VXGuiRecord* record, int32_t opcode, int32_t index, int32_t value,
+                          void* ptr, float opt);
+
+private:
+    enum class Writer { Module, Outside };
+    struct AudioValue {
+        uint64_t sequence = 0;
+        int32_t pin = -1;
+        uint32_t word = 0;
+    };
+
+    void RequireRecord(const char* what) const;
+    int32_t DispatchNow(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt,
+                        const std::vector<uint8_t>* payload = nullptr);
+    // Stores word on pin; false when it was there already. On a change: the
+    // panel wires, the audio side, the report to the module.
+    bool Write(int32_t pin, uint32_t word, Writer writer, bool to_audio = true);
+    // The pin took a new value: pass it on as the header says.
+    void Changed(int32_t pin, Writer writer, bool to_audio);
+    void Notify(int32_t pin) { m_post.Post(PanelNotice{&m_owner, GO_PIN_CHANGED, pin}); }
+    int32_t AnswerRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt,
+                          TranscriptEntry* entry);
+
+    Instance& m_owner;
+    const HostConfig& m_config;
+    Transcript& m_transcript;
+    PanelPost& m_post;
+    Router& m_router;
+
+    VXGuiRecord* m_record = nullptr;
+    bool m_creating = false;  // inside makeModule(0, 2)
+    bool m_closed = false;
+    EchoMode m_echo = EchoMode::AfterWrite;
+    bool m_idle = false;
+    int64_t m_pin_changed = 0;
+    int64_t m_redraws = 0;
+    std::vector<AudioValue> m_from_audio;
+};
+
+}  // namespace vxhost

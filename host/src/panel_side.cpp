@@ -1,0 +1,253 @@
+// The panel side's lifecycle, its dispatcher calls, the travel of a changed
+// value (panel wires, audio side, echo) and the mail from the audio side.
+#include "vx_host/panel_side.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "vx_host/audio_side.h"
+#include "vx_host/callback.h"
+#include "vx_host/error.h"
+#include "vx_host/instance.h"
+#include "vx_host/pin_store.h"
+
+namespace vxhost {
+
+namespace {
+
+// Bound on the "DSP 2 GUI" values kept for a panel that does not take them
+// (the oldest go first), as for the audio side's messages.
+constexpr size_t kMaxAudioValues = 4096;
+
+// Every pin reached from start along panel wires, start excluded.
+std::vector<PinRef> PanelNet(Instance& owner, int32_t start) {
+    std::vector<PinRef> out;
+    std::set<std::pair<Instance*, int32_t>> seen{{&owner, start}};
+    std::vector<PinRef> stack{PinRef{&owner, start}};
+    while (!stack.empty()) {
+        const PinRef at = stack.back();
+        stack.pop_back();
+        for (const PinRef& next : at.instance->Pin(at.pin).panel.links) {
+            if (!seen.insert({next.instance, next.pin}).second) continue;
+            out.push_back(next);
+            stack.push_back(next);
+        }
+    }
+    return out;
+}
+
+bool SharedWithAudio(const PinInfo& info) {
+    return (info.flags & IO_UI_COMMUNICATION) != 0 && (info.flags & IO_ALSO_DSP) != 0 &&
+           info.HasAudioSide();
+}
+
+}  // namespace
+
+PanelSide::PanelSide(Instance& owner, const HostConfig& config, Transcript& transcript,
+                     PanelPost& post, Router& router)
+    : m_owner(owner), m_config(config), m_transcript(transcript), m_post(post), m_router(router) {}
+
+// ---- Lifecycle ---------------------------------------------------------------
+
+void PanelSide::Create() {
+    if (!TryCreate())
+        throw HostError(m_owner.GetLibrary().Path() + ": makeModule(0, 2) answered null");
+}
+
+bool PanelSide::TryCreate() {
+    const std::string& path = m_owner.GetLibrary().Path();
+    if (m_record != nullptr || m_closed)
+        throw HostError("instance '" + m_owner.Name() + "': panel side created twice");
+    bool created = false;
+    m_post.Act([&] {
+        // The module's constructor may already ask for pin values.
+        m_creating = true;
+        void* answer = nullptr;
+        try {
+            answer =
+                m_owner.GetLibrary().MakeModule(0, VX_TYPE_GUI, HostCallback(), m_owner.Handle());
+        } catch (...) {
+            m_creating = false;
+            throw;
+        }
+        m_creating = false;
+        if (answer == nullptr) return;
+        auto* record = static_cast<VXGuiRecord*>(answer);
+        if (record->tag != VX_TAG_GUI || record->dispatcher == nullptr)
+            throw HostError(path + ": makeModule(0, 2) returned no 'VXPM' panel record");
+        m_record = record;
+        created = true;
+    });
+    return created;
+}
+
+void PanelSide::Initialise(bool restored) { Dispatch(GO_INITIALISE, restored ? 1 : 0); }
+
+void PanelSide::Close() {
+    if (m_record == nullptr) return;
+    Dispatch(GO_CLOSE);
+}
+
+void PanelSide::RequireRecord(const char* what) const {
+    if (m_record != nullptr) return;
+    throw HostError("instance '" + m_owner.Name() + "': " + what +
+                    (m_closed ? " after the panel side was closed"
+                              : " before the panel side exists"));
+}
+
+// ---- Dispatcher calls ------------------------------------------------------------
+
+int32_t PanelSide::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
+    RequireRecord(PanelDispatchName(opcode).c_str());
+    std::vector<uint8_t> payload;
+    const std::vector<uint8_t>* copy = nullptr;
+    if (opcode == GO_DSP_MESSAGE && ptr != nullptr && index > 0) {
+        payload.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + index);
+        copy = &payload;
+    }
+    int32_t result = 0;
+    m_post.Act([&] { result = DispatchNow(opcode, index, value, ptr, opt, copy); });
+    return result;
+}
+
+void PanelSide::SendDspMessage(int32_t id, const void* data, int32_t size) {
+    Dispatch(GO_DSP_MESSAGE, size, id, const_cast<void*>(data));
+}
+
+bool PanelSide::Idle() { return Dispatch(GO_IDLE) != 0; }
+
+int32_t PanelSide::DispatchNow(int32_t opcode, int32_t index, int32_t value, void* ptr,
+                               float opt, const std::vector<uint8_t>* payload) {
+    if (m_record == nullptr) return 0;
+    if (opcode == GO_PIN_CHANGED && !m_post.CountNotification(m_owner)) return 0;
+    if (!m_post.EnterCall(m_owner)) return 0;
+    size_t position = 0;
+    const bool record_it = m_transcript.Enabled();
+    if (record_it) {
+        TranscriptEntry e;
+        e.kind = EntryKind::PanelDispatch;
+        e.instance = m_owner.Id();
+        e.opcode = opcode;
+        e.index = index;
+        e.value = value;
+        e.ptr = reinterpret_cast<intptr_t>(ptr);
+        e.opt = opt;
+        e.clock = m_owner.Audio().SampleClock();
+        if (payload != nullptr) e.payload = *payload;
+        position = m_transcript.Add(std::move(e));
+    }
+    if (opcode == GO_PIN_CHANGED) ++m_pin_changed;
+    VXGuiRecord* record = m_record;
+    const int32_t result = record->dispatcher(record, opcode, index, value, ptr, opt);
+    m_post.LeaveCall();
+    if (record_it) m_transcript.At(position).result = result;
+    if (opcode == GO_CLOSE) {
+        // The object deleted itself (and its record) inside the call.
+        m_record = nullptr;
+        m_closed = true;
+        m_idle = false;
+    }
+    return result;
+}
+
+void PanelSide::Deliver(const PanelNotice& notice) {
+    DispatchNow(notice.opcode, notice.index, 0, nullptr, 0.0f);
+}
+
+// ---- Writes ------------------------------------------------------------------------
+
+void PanelSide::WriteFromOutside(int32_t pin, uint32_t word, bool to_audio) {
+    m_post.Act([&] { Write(pin, word, Writer::Outside, to_audio); });
+}
+
+void PanelSide::WriteTextFromOutside(int32_t pin, const std::string& text) {
+    m_post.Act([&] {
+        HostPin& p = m_owner.Pin(pin);
+        const bool changed = !p.panel.text || *p.panel.text != text;
+        StorePanelText(p, text);
+        if (changed && IsCreated()) Notify(pin);
+    });
+}
+
+void PanelSide::PostConnection(int32_t pin, bool connected) {
+    if (!IsCreated()) return;
+    m_post.Post(PanelNotice{&m_owner, connected ? GO_PIN_CONNECTED : GO_PIN_DISCONNECTED, pin});
+}
+
+bool PanelSide::Write(int32_t pin, uint32_t word, Writer writer, bool to_audio) {
+    if (!StorePanelWord(m_owner.Pin(pin), word)) return false;
+    // Every pin on the same panel wires takes the value, as a change from
+    // outside for its own module.
+    for (const PinRef& other : PanelNet(m_owner, pin)) {
+        if (StorePanelWord(other.instance->Pin(other.pin), word))
+            other.instance->Panel().Changed(other.pin, Writer::Outside, true);
+    }
+    Changed(pin, writer, to_audio);
+    return true;
+}
+
+void PanelSide::Changed(int32_t pin, Writer writer, bool to_audio) {
+    const HostPin& p = m_owner.Pin(pin);
+    if (to_audio && SharedWithAudio(p.info)) {
+        const PinValue value = p.value;
+        m_router.OnPanelToAudio(m_owner, pin, value);
+    }
+    if (writer == Writer::Outside) {
+        if (IsCreated()) Notify(pin);
+        return;
+    }
+    switch (m_echo) {
+    case EchoMode::None:
+        break;
+    case EchoMode::DuringWrite:
+        // Inside the module's HG_SET_VALUE; during makeModule the host does
+        // not know the record yet, so the report waits for the call's end.
+        if (m_record != nullptr) DispatchNow(GO_PIN_CHANGED, pin, 0, nullptr, 0.0f);
+        else Notify(pin);
+        break;
+    case EchoMode::AfterWrite:
+        Notify(pin);
+        break;
+    }
+}
+
+// ---- Mail from the audio side --------------------------------------------------------
+
+void PanelSide::PostFromAudio(int32_t pin, uint32_t word) {
+    if (m_from_audio.size() >= kMaxAudioValues) m_from_audio.erase(m_from_audio.begin());
+    m_from_audio.push_back(AudioValue{m_owner.NextMailSequence(), pin, word});
+}
+
+bool PanelSide::HasMail() const {
+    return !m_from_audio.empty() || (IsCreated() && !m_owner.Audio().GuiMessages().empty());
+}
+
+void PanelSide::DeliverMail() {
+    m_post.Act([&] {
+        std::vector<GuiMessage> messages;
+        if (IsCreated()) messages = m_owner.Audio().TakeGuiMessages();
+        std::vector<AudioValue> values;
+        values.swap(m_from_audio);
+        size_t v = 0, m = 0;
+        while (v < values.size() || m < messages.size()) {
+            // One at a time, each settled (its notices delivered) before the next.
+            if (m == messages.size() ||
+                (v < values.size() && values[v].sequence < messages[m].sequence)) {
+                Write(values[v].pin, values[v].word, Writer::Outside);
+                ++v;
+            } else {
+                const GuiMessage& message = messages[m++];
+                // The data pointer is never null, even for a message of no bytes.
+                uint8_t none = 0;
+                void* data =
+                    message.data.empty() ? &none : const_cast<uint8_t*>(message.data.data());
+                DispatchNow(GO_DSP_MESSAGE, static_cast<int32_t>(message.data.size()),
+                            message.id, data, 0.0f, &message.data);
+            }
+            m_post.Settle();
+        }
+    });
+}
+
+}  // namespace vxhost

@@ -1,0 +1,55 @@
+#include "panel_patch.h"
+
+#include "vx_host/values.h"
+
+namespace vxtool {
+
+void PrintPanelPins(const vxhost::ModuleDescription& d, std::ostream& out) {
+    if (!d.has_panel) return;
+    out << "panel pins added:   " << d.panel_pins.size() << '\n';
+    for (const vxhost::PinInfo& pin : d.panel_pins)
+        out << "  " << pin.panel_index << "  \"" << pin.name << "\"  "
+            << vxhost::DirectionName(pin.direction) << "  " << vxhost::DataTypeName(pin.datatype)
+            << '\n';
+}
+
+void OpenPanels(vxhost::Host& host) {
+    for (vxhost::Instance* instance : host.Instances())
+        if (instance->Panel().TryCreate()) instance->Panel().Initialise(false);
+}
+
+void ApplyPanelSettings(vxhost::Host& host, const Patch& patch, const AtPlace& at) {
+    for (const PatchInstance& instance : patch.instances) {
+        for (const PinSetting& s : instance.panel) {
+            at(s.place, [&] {
+                switch (s.kind) {
+                case PinSetting::Kind::Number:
+                    host.SetPanelValue(instance.name, s.pin, s.number);
+                    break;
+                case PinSetting::Kind::Text:
+                    host.SetPanelValue(instance.name, s.pin, s.text);
+                    break;
+                case PinSetting::Kind::Bool:
+                    host.SetPanelValue(instance.name, s.pin, s.flag ? 1.0 : 0.0);
+                    break;
+                }
+            });
+        }
+    }
+}
+
+void PrintPanelValues(vxhost::Host& host, const Patch& patch, const AtPlace& at,
+                      std::ostream& out) {
+    for (const PatchRecord& p : patch.print_panel) {
+        at(p.place, [&] {
+            const vxhost::HostPin& pin = host.GetPin(p.instance, p.pin);
+            const std::string value =
+                pin.info.datatype == DT_STRING
+                    ? host.GetPanelText(p.instance, p.pin)
+                    : vxhost::FormatPinValue(pin.info, pin.value);
+            out << p.instance << '.' << pin.info.name << " = " << value << '\n';
+        });
+    }
+}
+
+}  // namespace vxtool
