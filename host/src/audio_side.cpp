@@ -54,15 +54,8 @@ int32_t AudioSide::Dispatch(int32_t opcode, int32_t index, int32_t value, void* 
     size_t position = 0;
     const bool record_it = m_transcript.Enabled();
     if (record_it) {
-        TranscriptEntry e;
-        e.kind = EntryKind::Dispatch;
-        e.instance = m_owner.Id();
-        e.opcode = opcode;
-        e.index = index;
-        e.value = value;
-        e.ptr = reinterpret_cast<intptr_t>(ptr);
-        e.opt = opt;
-        e.clock = SampleClock();
+        TranscriptEntry e = TranscriptEntry::Call(EntryKind::Dispatch, m_owner.Id(), SampleClock(),
+                opcode, index, value, ptr, opt);
         position = m_transcript.Add(std::move(e));
     }
     VXModuleRecord* record = m_record;
@@ -103,14 +96,9 @@ void AudioSide::DeliverEventRaw(const VxEvent& e, uint32_t clock) {
 void AudioSide::CallProcess(int32_t offset, int32_t frames) {
     RequireRecord("process");
     if (m_transcript.Enabled()) {
-        TranscriptEntry t;
-        t.kind = EntryKind::Process;
-        t.instance = m_owner.Id();
-        t.clock = SampleClock();
-        t.offset = offset;
-        t.frames = frames;
-        t.process_entry = reinterpret_cast<void*>(m_process);
-        m_transcript.Add(std::move(t));
+        m_transcript.Add(
+            TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames,
+                                         reinterpret_cast<void*>(m_process)));
     }
     if (m_process != nullptr) m_process(m_record->object, offset, frames);
 }
@@ -146,14 +134,8 @@ void AudioSide::InvokeProcessPointer(const ProcessPointer& p, int32_t offset, in
     void* code = ResolveMemberFunction(object, p.function_word, p.adjustment);
     void* self = static_cast<char*>(object) + p.adjustment;
     if (m_transcript.Enabled()) {
-        TranscriptEntry t;
-        t.kind = EntryKind::Process;
-        t.instance = m_owner.Id();
-        t.clock = SampleClock();
-        t.offset = offset;
-        t.frames = frames;
-        t.process_entry = code;
-        m_transcript.Add(std::move(t));
+        m_transcript.Add(
+            TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames, code));
     }
     reinterpret_cast<VXProcessEntry>(code)(self, offset, frames);
 }

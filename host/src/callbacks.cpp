@@ -38,15 +38,8 @@ constexpr size_t kMaxGuiMessages = 4096;
 int32_t AudioSide::OnHostRequest(VXModuleRecord* record, int32_t opcode, int32_t index,
                                  int32_t value, void* ptr, float opt) {
     if (!m_transcript.Enabled()) return AnswerRequest(record, opcode, index, value, ptr, nullptr);
-    TranscriptEntry e;
-    e.kind = EntryKind::Request;
-    e.instance = m_owner.Id();
-    e.opcode = opcode;
-    e.index = index;
-    e.value = value;
-    e.ptr = reinterpret_cast<intptr_t>(ptr);
-    e.opt = opt;
-    e.clock = SampleClock();
+    TranscriptEntry e = TranscriptEntry::Call(EntryKind::Request, m_owner.Id(), SampleClock(),
+            opcode, index, value, ptr, opt);
     const size_t position = m_transcript.Add(std::move(e));
     TranscriptEntry scratch;
     const int32_t result = AnswerRequest(record, opcode, index, value, ptr, &scratch);

@@ -33,15 +33,9 @@ int32_t PanelSide::OnHostRequest(VXGuiRecord* record, int32_t opcode, int32_t in
     if (m_record == nullptr && !m_creating) return 0;
     try {
         if (!m_transcript.Enabled()) return AnswerRequest(opcode, index, value, ptr, opt, nullptr);
-        TranscriptEntry e;
-        e.kind = EntryKind::PanelRequest;
-        e.instance = m_owner.Id();
-        e.opcode = opcode;
-        e.index = index;
-        e.value = value;
-        e.ptr = reinterpret_cast<intptr_t>(ptr);
-        e.opt = opt;
-        e.clock = m_owner.Audio().SampleClock();
+        const uint32_t clock = m_owner.Audio().SampleClock();
+        TranscriptEntry e = TranscriptEntry::Call(EntryKind::PanelRequest, m_owner.Id(), clock,
+                                                  opcode, index, value, ptr, opt);
         const size_t position = m_transcript.Add(std::move(e));
         TranscriptEntry scratch;
         const int32_t result = AnswerRequest(opcode, index, value, ptr, opt, &scratch);

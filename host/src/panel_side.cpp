@@ -125,15 +125,9 @@ int32_t PanelSide::DispatchNow(int32_t opcode, int32_t index, int32_t value, voi
     size_t position = 0;
     const bool record_it = m_transcript.Enabled();
     if (record_it) {
-        TranscriptEntry e;
-        e.kind = EntryKind::PanelDispatch;
-        e.instance = m_owner.Id();
-        e.opcode = opcode;
-        e.index = index;
-        e.value = value;
-        e.ptr = reinterpret_cast<intptr_t>(ptr);
-        e.opt = opt;
-        e.clock = m_owner.Audio().SampleClock();
+        const uint32_t clock = m_owner.Audio().SampleClock();
+        TranscriptEntry e = TranscriptEntry::Call(EntryKind::PanelDispatch, m_owner.Id(), clock,
+                                                  opcode, index, value, ptr, opt);
         if (payload != nullptr) e.payload = *payload;
         position = m_transcript.Add(std::move(e));
     }

@@ -47,6 +47,33 @@ struct TranscriptEntry {
     // Request HM_PROCESS_CHANGED: the record's process entry as the host saw
     // it when the notice arrived. Process: the entry the host called.
     void* process_entry = nullptr;
+
+    // A call across the boundary in either direction (requests, dispatcher calls).
+    static TranscriptEntry Call(EntryKind kind, int32_t instance, uint32_t clock, int32_t opcode,
+                                int32_t index, int32_t value, void* ptr, float opt) {
+        TranscriptEntry e;
+        e.kind = kind;
+        e.instance = instance;
+        e.clock = clock;
+        e.opcode = opcode;
+        e.index = index;
+        e.value = value;
+        e.ptr = reinterpret_cast<intptr_t>(ptr);
+        e.opt = opt;
+        return e;
+    }
+    // A call of a process entry for one stretch.
+    static TranscriptEntry ProcessCall(int32_t instance, uint32_t clock, int32_t offset,
+                                       int32_t frames, void* entry) {
+        TranscriptEntry e;
+        e.kind = EntryKind::Process;
+        e.instance = instance;
+        e.clock = clock;
+        e.offset = offset;
+        e.frames = frames;
+        e.process_entry = entry;
+        return e;
+    }
 };
 
 class Transcript {
