@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "vx_host/vx_host.h"
 
 namespace {
@@ -18,15 +19,7 @@ constexpr int32_t kBlock = 256;
 std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm"; }
 
 // Deterministic full-scale noise, one block of it.
-std::vector<float> NoiseBlock() {
-    std::vector<float> out(kBlock);
-    uint32_t s = 12345;
-    for (float& v : out) {
-        s = s * 1664525u + 1013904223u;
-        v = float(int32_t(s)) / 2147483648.0f;
-    }
-    return out;
-}
+std::vector<float> NoiseBlock() { return vxtest::Noise(kBlock); }
 
 // A pitch ramp across one block, in samples (1.0 = 10 V).
 std::vector<float> PitchRamp(float from, float to) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "svf_theory.h"
 #include "vx_host/vx_host.h"
 
@@ -26,16 +27,7 @@ enum : int32_t { SIGNAL = 0, PITCH = 1, RESONANCE = 2, LOWPASS = 5, BANDREJECT =
 
 std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm"; }
 
-// Deterministic full-scale noise in [-1, 1).
-std::vector<float> Noise(size_t n, uint32_t seed = 12345) {
-    std::vector<float> out(n);
-    uint32_t s = seed;
-    for (float& v : out) {
-        s = s * 1664525u + 1013904223u;
-        v = float(int32_t(s)) / 2147483648.0f;
-    }
-    return out;
-}
+using vxtest::Noise;
 
 // A triangle from -1 to 1 and back, period samples long.
 std::vector<float> Triangle(size_t n, size_t period) {

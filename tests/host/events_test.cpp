@@ -6,17 +6,6 @@
 using namespace vxhost;
 using namespace hosttest;
 
-namespace {
-
-std::vector<std::pair<int32_t, int32_t>> ProcessCalls(const Host& host, const Instance& i) {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    for (const auto& e : host.GetTranscript().Select(EntryKind::Process, i.Id()))
-        out.emplace_back(e.offset, e.frames);
-    return out;
-}
-
-}  // namespace
-
 TEST(Events, AfterOpenEveryInputAndSettingGetsOneStatus) {
     HostConfig config;
     config.start_clock = 500;

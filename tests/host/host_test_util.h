@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,25 @@ inline std::vector<std::pair<int32_t, int32_t>> PinReports(const vxhost::Host& h
                                                            const vxhost::Instance& instance) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const auto& r : Reports(host, instance, Id("pin "))) out.emplace_back(Word(r, 0), Word(r, 1));
+    return out;
+}
+
+// The message of the HostError that f throws, or "" when it throws none.
+inline std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vxhost::HostError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// The (offset, frames) of every process call the instance received, in order.
+inline std::vector<std::pair<int32_t, int32_t>> ProcessCalls(const vxhost::Host& host,
+                                                             const vxhost::Instance& i) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& e : host.GetTranscript().Select(vxhost::EntryKind::Process, i.Id()))
+        out.emplace_back(e.offset, e.frames);
     return out;
 }
 

@@ -71,19 +71,6 @@ TEST(Library, HostDataIsDistinctPerInstance) {
     EXPECT_NE(a.Audio().Record()->object, b.Audio().Record()->object);
 }
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-}  // namespace
-
 TEST(Library, MissingFileIsAClearError) {
     const std::string message = ErrorOf([] { Library::Load("/nonexistent/dir/nothing.vxm"); });
     EXPECT_NE(message.find("/nonexistent/dir/nothing.vxm: cannot load"), std::string::npos)

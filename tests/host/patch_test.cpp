@@ -5,26 +5,6 @@
 using namespace vxhost;
 using namespace hosttest;
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::vector<std::pair<int32_t, int32_t>> ProcessCalls(const Host& host, const Instance& i) {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    for (const auto& e : host.GetTranscript().Select(EntryKind::Process, i.Id()))
-        out.emplace_back(e.offset, e.frames);
-    return out;
-}
-
-}  // namespace
-
 TEST(Patch, AudioFlowsThroughTwoInstancesInWireOrder) {
     Host host;
     Instance& b = host.AddInstance(FixturePath(), "b");  // added first, runs second
