@@ -71,9 +71,13 @@ std::optional<int32_t> EnumList::ValueOf(const std::string& text) const {
     for (const EnumItem& item : items)
         if (strcasecmp(item.text.c_str(), t.c_str()) == 0) return item.value;
     const auto v = ReadInt(t);
-    if (!v) return std::nullopt;
-    if (is_range && (*v < low || *v > high)) return std::nullopt;
+    if (!v || !Holds(*v)) return std::nullopt;
     return v;
+}
+
+bool EnumList::Holds(int32_t value) const {
+    if (is_range) return value >= low && value <= high;
+    return items.empty() || ItemFor(value) != nullptr;
 }
 
 const EnumItem* EnumList::ItemFor(int32_t value) const {

@@ -43,6 +43,12 @@ bool ReadBool(const std::string& text, bool& out) {
 
 std::string Place(const PinInfo& pin) { return "pin '" + pin.name + "'"; }
 
+std::string FormatNumber(double number) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", number);
+    return buffer;
+}
+
 }  // namespace
 
 PinValue ParsePinValue(const PinInfo& pin, const std::string& text) {
@@ -90,8 +96,16 @@ PinValue NumberPinValue(const PinInfo& pin, double number) {
         value.number = number;
         return value;
     case DT_INT32:
+        if (number != std::floor(number) || number < INT32_MIN || number > INT32_MAX)
+            throw HostError(Place(pin) + ": " + FormatNumber(number) + " is not an integer");
+        value.number = number;
+        return value;
     case DT_CHOICE:
-        value.number = std::nearbyint(number);
+        if (number != std::floor(number) || number < INT16_MIN || number > INT16_MAX ||
+            !EnumList::Parse(pin.extra).Holds(static_cast<int32_t>(number)))
+            throw HostError(Place(pin) + ": " + FormatNumber(number) + " is not an item value of '" +
+                            pin.extra + "'");
+        value.number = number;
         return value;
     case DT_BOOLEAN:
         value.number = number != 0.0 ? 1.0 : 0.0;

@@ -75,23 +75,6 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
     return sound.samples;
 }
 
-// The host takes any whole number for a choice; a patch may only name one
-// of the list's items (or a value within a "range" list).
-void CheckChoice(const vxhost::HostPin& pin, const PinSetting& s) {
-    if (pin.info.datatype != DT_CHOICE) return;
-    const vxhost::EnumList list = vxhost::EnumList::Parse(pin.info.extra);
-    const double v = pin.value.number;
-    const bool fits = list.is_range ? v >= list.low && v <= list.high
-                                    : list.items.empty() || list.ItemFor(int32_t(v)) != nullptr;
-    const bool whole = s.kind != PinSetting::Kind::Number || s.number == std::floor(s.number);
-    if (!fits || !whole) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%g", s.number);
-        const std::string given = s.kind == PinSetting::Kind::Text ? "'" + s.text + "'" : number;
-        throw ToolError(given + " is not an item value of '" + pin.info.extra + "'");
-    }
-}
-
 void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSetting& s) {
     switch (s.kind) {
     case PinSetting::Kind::Number: host.SetPinValue(instance.name, s.pin, s.number); break;
@@ -100,7 +83,6 @@ void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSe
         host.SetPinValue(instance.name, s.pin, std::string(s.flag ? "true" : "false"));
         break;
     }
-    CheckChoice(host.GetPin(instance.name, s.pin), s);
 }
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a

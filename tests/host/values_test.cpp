@@ -12,7 +12,8 @@ TEST(EnumList, ItemsCountUpAndTakeExplicitValues) {
     EXPECT_EQ(l.items[3].value, 6);
     EXPECT_EQ(l.items[5].value, -1);
     EXPECT_EQ(l.ValueOf("next"), 6);
-    EXPECT_EQ(l.ValueOf("7"), 7);
+    EXPECT_EQ(l.ValueOf("6"), 6);  // an item's value, written as a number
+    EXPECT_FALSE(l.ValueOf("7"));   // no item holds 7
     EXPECT_FALSE(l.ValueOf("nothing"));
     EXPECT_EQ(l.ItemFor(5)->text, "Half");
     EXPECT_EQ(l.ItemFor(4), nullptr);

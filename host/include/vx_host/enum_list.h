@@ -25,9 +25,12 @@ struct EnumList {
     static EnumList Parse(const std::string& text);
 
     // The value an item text names (exact match first, then ignoring case),
-    // or, failing that, the text read as an integer (within low..high for a
-    // range list). Nothing when neither fits.
+    // or, failing that, the text read as an integer that Holds. Nothing when
+    // neither fits.
     std::optional<int32_t> ValueOf(const std::string& text) const;
+    // Whether value is one of the list's values (within low..high for a
+    // range; any value for a list without items).
+    bool Holds(int32_t value) const;
     // The item holding value, or null.
     const EnumItem* ItemFor(int32_t value) const;
 };
