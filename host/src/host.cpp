@@ -1,6 +1,8 @@
 // The host facade: instances, values, audio in and out, events, start.
 #include "vx_host/host.h"
 
+#include "vx_platform/platform.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -15,6 +17,7 @@ Host::Host(HostConfig config) : m_config(std::move(config)), m_post(m_config) {
     if (!(m_config.sample_rate > 0.0f)) throw HostError("host: sample rate must be positive");
     m_transcript.SetEnabled(m_config.record_transcript);
     m_clock = m_config.start_clock;
+    InstallPlatform();
 }
 
 Host::~Host() {
@@ -23,6 +26,7 @@ Host::~Host() {
     } catch (...) {
     }
     while (!m_instances.empty()) m_instances.pop_back();
+    ReleasePlatform();
 }
 
 void Host::CloseAll() {

@@ -2,6 +2,8 @@
 // value (panel wires, audio side, echo) and the mail from the audio side.
 #include "vx_host/panel_side.h"
 
+#include "vx_platform/platform.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -116,6 +118,25 @@ void PanelSide::SendDspMessage(int32_t id, const void* data, int32_t size) {
 }
 
 bool PanelSide::Idle() { return Dispatch(GO_IDLE) != 0; }
+
+std::vector<uint32_t> PanelSide::Paint(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) throw HostError("paint: canvas of " + std::to_string(width) +
+                                                   " x " + std::to_string(height) + " pixels");
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    vxp::Canvas canvas{pixels.data(), width, height};
+    // The instance's number stands for its device context (never 0).
+    const int32_t device_context = m_owner.Id() + 1;
+    int32_t size[2] = {width, height};
+    vxp::RegisterCanvas(device_context, &canvas);
+    try {
+        Dispatch(GO_PAINT, device_context, 0, size);
+    } catch (...) {
+        vxp::RegisterCanvas(device_context, nullptr);
+        throw;
+    }
+    vxp::RegisterCanvas(device_context, nullptr);
+    return pixels;
+}
 
 int32_t PanelSide::DispatchNow(int32_t opcode, int32_t index, int32_t value, void* ptr,
                                float opt, const std::vector<uint8_t>* payload) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vxhost {
 
@@ -27,6 +28,15 @@ struct HostConfig {
     // GO_PIN_CHANGED deliveries pass this bound stops with a HostError
     // "echo loop" (panel_post.h).
     int32_t max_panel_notifications = 4096;
+    // The platform's system directory, where modules keep cached files;
+    // empty: a per-user cache directory.
+    std::string cache_directory;
+    // Executables the platform reports as loaded in the process: this host
+    // stands in for them.
+    std::vector<std::string> loaded_executables = {"Vantorix.exe"};
+    // Message boxes are kept (Host::Messages) and, when this is set, also
+    // printed on standard error.
+    bool print_messages = true;
 };
 
 struct InstanceOptions {

@@ -73,6 +73,16 @@ public:
     Host& operator=(const Host&) = delete;
 
     const HostConfig& Config() const { return m_config; }
+
+    // ---- Platform -----------------------------------------------------------
+    // The host installs the platform services' answers (cache directory,
+    // loaded executables, where message boxes go) when it is created; the
+    // platform state is one per process, so the newest host owns it.
+    struct Message {
+        std::string caption;
+        std::string text;
+    };
+    const std::vector<Message>& Messages() const { return m_messages; }
     Transcript& GetTranscript() { return m_transcript; }
     const Transcript& GetTranscript() const { return m_transcript; }
 
@@ -229,6 +239,11 @@ private:
     std::string PinPlace(const Instance& instance, int32_t pin) const;
 
     HostConfig m_config;
+    static void OnMessage(void* host, const char* text, const char* caption);
+    void InstallPlatform();
+    void ReleasePlatform();
+
+    std::vector<Message> m_messages;
     Transcript m_transcript;
     PanelPost m_post;  // before the instances, which use it until they are gone
     std::vector<std::unique_ptr<Instance>> m_instances;

@@ -68,6 +68,10 @@ public:
     void SendDspMessage(int32_t id, const void* data, int32_t size);
     // One GO_IDLE; its answer. Sent whether or not the panel asked for idle.
     bool Idle();
+    // Asks the panel to draw itself (GO_PAINT) onto a canvas of width x
+    // height pixels, cleared to 0, and returns its pixels (0x00BBGGRR, row
+    // after row).
+    std::vector<uint32_t> Paint(int32_t width, int32_t height);
 
     // ---- Echo and counters ----------------------------------------------------
     void SetEchoMode(EchoMode mode) { m_echo = mode; }
