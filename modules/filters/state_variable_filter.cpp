@@ -68,9 +68,8 @@ public:
         // signal lets the filter run out one block and sleep.
         const VXPin* signal = GetPin(SIGNAL);
         const int32_t status = signal ? signal->GetStatus() : ST_STATIC;
-        const uint32_t clock = SampleClock();
         for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
-            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(clock, status);
+            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), status);
         }
 
         const bool khz = m_freq_scale != SCALE_OCTAVE;

@@ -25,16 +25,16 @@ void BusyGuardedGui::WritePinGuarded(int32_t pin, float value) {
 }
 
 void FlagGuardedGui::WriteAndRemember(int32_t pin, float value) {
-    m_last_written[pin] = Bits(value);
+    if (LastWrite* last = Remembered(pin)) *last = LastWrite{true, Bits(value)};
     WriteFloat(pin, value);
 }
 
 bool FlagGuardedGui::ReadChange(VXGuiPin& pin, float& value) {
     value = pin.GetFloat();
-    const auto written = m_last_written.find(pin.GetIndex());
-    if (written == m_last_written.end()) return true;
-    if (written->second == Bits(value)) return false;
-    m_last_written.erase(written);
+    LastWrite* last = Remembered(pin.GetIndex());
+    if (last == nullptr || !last->valid) return true;
+    if (last->bits == Bits(value)) return false;
+    last->valid = false;
     return true;
 }
 

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 #include "vx_sdk2/VXGUI_base.h"
 
@@ -130,7 +129,18 @@ protected:
     bool m_updating = false;
 
 private:
-    std::map<int32_t, uint32_t> m_last_written;
+    // The last write per pin, for the first kRememberedPins panel indexes
+    // (the flag-guarded modules have four pins). Fixed storage, so that a
+    // notification never allocates.
+    static constexpr int32_t kRememberedPins = 8;
+    struct LastWrite {
+        bool valid = false;
+        uint32_t bits = 0;
+    };
+    LastWrite* Remembered(int32_t pin) {
+        return pin >= 0 && pin < kRememberedPins ? &m_last_written[pin] : nullptr;
+    }
+    LastWrite m_last_written[kRememberedPins];
 };
 
 }  // namespace panel
