@@ -581,23 +581,33 @@ TEST(StateVariableFilter, CoefficientsRefreshEveryResolutionSamplesAcrossStretch
 }
 
 TEST(StateVariableFilter, AScaleChangeTakesEffectAtTheNextRefresh) {
-    // A new "Freq Scale" arrives with a status event at the next block start
-    // (sample 81 here); the coefficients follow at the next refresh.
+    // A new "Freq Scale" or "Reso is" arrives with a status event at the next
+    // block start (sample 81 here); the coefficients follow at the next
+    // refresh, even though "Pitch" and "Resonance" did not change.
+    const struct {
+        const char* pin;
+        const char* item;
+    } changes[] = {
+        {"Freq Scale", "1 Volt/kHz"},  // 440 Hz becomes 50 kHz, held at the limit
+        {"Reso is", "Q"},              // 0 V: 1/Q of 10^0.15 becomes 999.99994
+    };
     const int32_t block = 27;
     const size_t n = 270;
-    for (int32_t resolution : {1, 2, 4, 8}) {
-        SCOPED_TRACE("resolution " + std::to_string(resolution));
-        Rig plain(block), switched(block);
-        for (Rig* rig : {&plain, &switched}) {
-            rig->Set("Resolution", double(resolution));
-            rig->Set("Pitch", 5.0);
-            rig->Feed("Signal", Noise(n));
-            rig->host.Run(3 * block);
-            if (rig == &switched) rig->Set("Freq Scale", "1 Volt/kHz");
-            rig->host.Run(int64_t(n) - 3 * block);
+    for (const auto& change : changes) {
+        for (int32_t resolution : {1, 2, 4, 8}) {
+            SCOPED_TRACE(std::string(change.pin) + ", resolution " + std::to_string(resolution));
+            Rig plain(block), switched(block);
+            for (Rig* rig : {&plain, &switched}) {
+                rig->Set("Resolution", double(resolution));
+                rig->Set("Pitch", 5.0);
+                rig->Feed("Signal", Noise(n));
+                rig->host.Run(3 * block);
+                if (rig == &switched) rig->Set(change.pin, change.item);
+                rig->host.Run(int64_t(n) - 3 * block);
+            }
+            const size_t r = size_t(resolution);
+            EXPECT_EQ(FirstDifference(plain, switched), (81 + r - 1) / r * r);
         }
-        const size_t r = size_t(resolution);
-        EXPECT_EQ(FirstDifference(plain, switched), (81 + r - 1) / r * r);
     }
 }
 
