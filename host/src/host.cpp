@@ -127,8 +127,12 @@ void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
     // Takes effect at the next block's start, with a status event.
     else QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
     // The panel side sees the value at once.
-    if ((p.info.flags & IO_UI_COMMUNICATION) != 0)
-        instance.Panel().WriteFromOutside(pin, PanelWord(p.info, value), false);
+    if ((p.info.flags & IO_UI_COMMUNICATION) != 0) {
+        if (p.info.datatype == DT_STRING)
+            instance.Panel().WriteTextFromOutside(pin, value.text, false);
+        else
+            instance.Panel().WriteFromOutside(pin, PanelWord(p.info, value), false);
+    }
 }
 
 Host::Feed& Host::FeedFor(const std::string& instance, const std::string& pin) {

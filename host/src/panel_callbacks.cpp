@@ -1,6 +1,6 @@
 // The answers to the panel side's host requests (HG_ opcodes). Pin opcodes
 // take the panel index. Every copy the host makes is bounded: texts from a
-// module are read up to kMaxPanelText bytes, HG_GET_LIST_TEXT writes at most
+// module are read up to kMaxModuleText bytes, HG_GET_LIST_TEXT writes at most
 // the capacity it is given, its terminating zero included. Nothing here
 // throws into the module: a failure is handed to the running action.
 #include <algorithm>
@@ -11,21 +11,9 @@
 #include "vx_host/instance.h"
 #include "vx_host/panel_side.h"
 #include "vx_host/pin_store.h"
+#include "vx_host/values.h"
 
 namespace vxhost {
-
-namespace {
-
-// The longest text the host reads from a module's zero-terminated text.
-constexpr size_t kMaxPanelText = 65536;
-
-std::string BoundedText(const void* ptr) {
-    if (ptr == nullptr) return std::string();
-    const char* text = static_cast<const char*>(ptr);
-    return std::string(text, strnlen(text, kMaxPanelText));
-}
-
-}  // namespace
 
 int32_t PanelSide::OnHostRequest(VXGuiRecord* record, int32_t opcode, int32_t index,
                                  int32_t value, void* ptr, float opt) {
@@ -68,7 +56,11 @@ int32_t PanelSide::AnswerRequest(int32_t opcode, int32_t index, int32_t value, v
     case HG_SET_TEXT: {
         const std::string text = BoundedText(ptr);
         if (entry != nullptr) entry->payload.assign(text.begin(), text.end());
-        if (pin != nullptr) StorePanelText(*pin, text);
+        if (pin != nullptr) {
+            StorePanelText(*pin, text);
+            // A text pin the audio side shares takes the panel's text too.
+            if (SharedWithAudio(pin->info)) m_router.OnPanelToAudio(m_owner, index, pin->value);
+        }
         return 0;
     }
 

@@ -39,12 +39,12 @@ std::vector<PinRef> PanelNet(Instance& owner, int32_t start) {
     return out;
 }
 
+}  // namespace
+
 bool SharedWithAudio(const PinInfo& info) {
     return (info.flags & IO_UI_COMMUNICATION) != 0 && (info.flags & IO_ALSO_DSP) != 0 &&
            info.HasAudioSide();
 }
-
-}  // namespace
 
 PanelSide::PanelSide(Instance& owner, const HostConfig& config, Transcript& transcript,
                      PanelPost& post, Router& router)
@@ -176,12 +176,14 @@ void PanelSide::WriteFromOutside(int32_t pin, uint32_t word, bool to_audio) {
     m_post.Act([&] { Write(pin, word, Writer::Outside, to_audio); });
 }
 
-void PanelSide::WriteTextFromOutside(int32_t pin, const std::string& text) {
+void PanelSide::WriteTextFromOutside(int32_t pin, const std::string& text, bool to_audio) {
     m_post.Act([&] {
         HostPin& p = m_owner.Pin(pin);
         const bool changed = !p.panel.text || *p.panel.text != text;
         StorePanelText(p, text);
-        if (changed && IsCreated()) Notify(pin);
+        if (!changed) return;
+        if (to_audio && SharedWithAudio(p.info)) m_router.OnPanelToAudio(m_owner, pin, p.value);
+        if (IsCreated()) Notify(pin);
     });
 }
 

@@ -203,7 +203,9 @@ void WriteVariable(HostPin& pin) {
         *static_cast<uint8_t*>(v) = pin.value.number != 0.0 ? 1 : 0;
         break;
     case DT_STRING:
-        if (!pin.text) pin.text.reset(new std::string(pin.value.text));
+        // A new host-owned copy; the old one goes only now, as the variable
+        // stops pointing at it.
+        pin.text.reset(new std::string(pin.value.text));
         *static_cast<const char**>(v) = pin.text->c_str();
         break;
     default:
@@ -227,22 +229,20 @@ bool ReadVariable(const HostPin& pin, PinValue& value) {
     case DT_BOOLEAN:
         value.number = *static_cast<const uint8_t*>(v) != 0 ? 1.0 : 0.0;
         return true;
-    case DT_STRING: {
-        const char* text = *static_cast<const char* const*>(v);
-        value.text = text ? text : "";
+    case DT_STRING:
+        value.text = BoundedText(*static_cast<const char* const*>(v));
         return true;
-    }
     default:
         return false;
     }
 }
 
-void StoreValue(HostPin& pin, const PinValue& value) {
-    pin.value = value;
-    if (pin.info.datatype == DT_STRING) {
-        pin.previous_text = std::move(pin.text);
-        pin.text.reset(new std::string(value.text));
-    }
+void StoreValue(HostPin& pin, const PinValue& value) { pin.value = value; }
+
+std::string BoundedText(const void* text) {
+    if (text == nullptr) return std::string();
+    const char* chars = static_cast<const char*>(text);
+    return std::string(chars, strnlen(chars, kMaxModuleText));
 }
 
 }  // namespace vxhost

@@ -71,6 +71,28 @@ TEST(PanelCoupling, PanelWritesToASharedPinReachTheAudioSideAtTheNextBlock) {
     }
 }
 
+TEST(PanelCoupling, TextsOnASharedPinReachTheAudioSideAndStayValid) {
+    // Panel writes (the module's own and the user's) and a value set on the
+    // audio side all reach the module's variable with a status event; every
+    // text it was handed stays readable until the next one replaces it.
+    Host host;
+    Instance& p = Started(host);
+    host.RunBlock();
+    PanelCommand(p, Id("text"), {CAPTION}, "from the panel");
+    host.RunBlock();
+    host.SetPanelValue("p", "Caption", "from the user");
+    host.RunBlock();
+    host.SetPanelValue("p", "Caption", "and again");
+    host.RunBlock();
+    host.SetPinValue("p", "Caption", "from the audio side");
+    host.RunBlock();
+    std::vector<std::string> texts;
+    for (const auto& r : hosttest::Reports(host, p, Id("cap "))) texts.emplace_back(r.begin(), r.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"none", "from the panel", "from the user",
+                                               "and again", "from the audio side"}));
+    EXPECT_EQ(host.GetPanelText("p", "Caption"), "from the audio side");
+}
+
 TEST(PanelCoupling, AValueSetOnTheAudioSideOfASharedPinIsSeenByThePanelAtOnce) {
     Host host;
     Instance& p = Started(host);

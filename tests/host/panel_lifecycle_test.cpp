@@ -18,9 +18,9 @@ TEST(PanelLifecycle, NewAndRestoredInstancesInitialiseFromWhatTheHostHolds) {
         std::vector<std::string> reports;
     } cases[] = {
         // New: the declared defaults; the panel adds its pin.
-        {false, {"made 1.5", "init 0 12 1"}},
+        {false, {"made 1.5", "init 0 13 1"}},
         // Restored: the stored pin and values are there before the panel.
-        {true, {"made 9", "init 1 12 -1"}},
+        {true, {"made 9", "init 1 13 -1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.restored);

@@ -178,7 +178,7 @@ TEST(PanelRequests, PinCountCountsRepeatedCopiesAndTheAddedPin) {
         EXPECT_EQ(added.datatype, DT_FLOAT32);
         EXPECT_EQ(added.direction, DR_OUT);
         // The audio side counts its own pins only.
-        EXPECT_EQ(p.Audio().PinCountAnswer(), 2);
+        EXPECT_EQ(p.Audio().PinCountAnswer(), 3);  // "GUI 2 DSP", "DSP 2 GUI - Out", "Caption"
     }
 }
 

@@ -20,9 +20,9 @@ inline std::string PanelFixturePath() {
 // Fixture pins by panel index.
 enum PanelPin {
     LEVEL, MIRROR, MODE, ENABLED, STEPS, LABEL, GUI_2_DSP, DSP_2_GUI_OUT, DSP_2_GUI_IN, REPORT,
-    INPUTS
+    CAPTION, INPUTS
 };
-constexpr int32_t kDeclaredPins = 11;
+constexpr int32_t kDeclaredPins = 12;
 
 inline uint32_t Bits(float f) {
     uint32_t b;

@@ -20,7 +20,7 @@ TEST(ToolPanel, InfoListsThePinsThePanelSideAdds) {
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "panel pins added:   1");
-    EXPECT_EQ(lines.back(), "  11  \"Added\"  out  float");
+    EXPECT_EQ(lines.back(), "  12  \"Added\"  out  float");
     // A module without a panel side shows no such section.
     const ToolResult plain = RunTool({"info", FixturePath()});
     EXPECT_EQ(plain.out.find("panel pins"), std::string::npos);

@@ -27,10 +27,15 @@
 
 #include "vx_host/config.h"
 #include "vx_host/panel_post.h"
+#include "vx_host/pin.h"
 #include "vx_host/transcript.h"
 #include "vx_sdk2/vx_records.h"
 
 namespace vxhost {
+
+// A panel pin the audio side holds too (IO_UI_COMMUNICATION with
+// IO_ALSO_DSP): a panel write reaches the audio side as a status event.
+bool SharedWithAudio(const PinInfo& info);
 
 class Instance;
 class Router;
@@ -88,7 +93,7 @@ public:
     // passes the value to the audio side itself.
     void WriteFromOutside(int32_t pin, uint32_t word, bool to_audio = true);
     // Replaces the pin's text; a different text is reported to the module.
-    void WriteTextFromOutside(int32_t pin, const std::string& text);
+    void WriteTextFromOutside(int32_t pin, const std::string& text, bool to_audio = true);
     // Tells the module that a panel wire on the pin came or went.
     void PostConnection(int32_t pin, bool connected);
 

@@ -92,10 +92,9 @@ struct HostPin {
     std::vector<float> own_buffer;
     float* buffer = nullptr;
 
-    // DT_STRING: host-owned zero-terminated texts; the variable holds
-    // text->c_str(). The previous text stays alive until the next change.
+    // DT_STRING: the host-owned zero-terminated text the module's variable
+    // points at (text->c_str()), replaced only when the variable is written.
     std::unique_ptr<std::string> text;
-    std::unique_ptr<std::string> previous_text;
 
     // Wiring.
     std::vector<PinRef> sources;  // inputs: one (MIDI: any number)

@@ -33,8 +33,12 @@ void WriteVariable(HostPin& pin);
 // Reads an output's variable into value (not DT_FSAMPLE/MIDI); false when
 // there is nothing to read.
 bool ReadVariable(const HostPin& pin, PinValue& value);
-// Stores value as the pin's current value (for DT_STRING a new host-owned
-// text; the previous one stays alive until the next change).
+// Stores value as the pin's current value. The module sees it when
+// WriteVariable runs (for DT_STRING the text its variable points at stays
+// alive until then).
 void StoreValue(HostPin& pin, const PinValue& value);
+// A module's zero-terminated text, read up to kMaxModuleText bytes.
+constexpr size_t kMaxModuleText = 65536;
+std::string BoundedText(const void* text);
 
 }  // namespace vxhost
