@@ -127,12 +127,17 @@ PinValue DefaultPinValue(const PinInfo& pin) {
         value.text = pin.default_text;
         return value;
     }
-    if (!pin.has_default || pin.default_text.empty()) return PinValue();
-    try {
-        return ParsePinValue(pin, pin.default_text);
-    } catch (const HostError&) {
-        return PinValue();
+    if (pin.has_default && !pin.default_text.empty()) {
+        try {
+            return ParsePinValue(pin, pin.default_text);
+        } catch (const HostError&) {
+        }
     }
+    // Without a default that reads, a choice starts at its list's first
+    // value (so it always holds one of them) and anything else at 0.
+    PinValue value;
+    if (pin.datatype == DT_CHOICE) value.number = EnumList::Parse(pin.extra).FirstValue();
+    return value;
 }
 
 std::string FormatPinValue(const PinInfo& pin, const PinValue& value) {

@@ -19,6 +19,37 @@ TEST(EnumList, ItemsCountUpAndTakeExplicitValues) {
     EXPECT_EQ(l.ItemFor(4), nullptr);
 }
 
+TEST(EnumList, ReadsListsAsModulesWriteThem) {
+    using Items = std::vector<std::pair<std::string, int32_t>>;
+    const struct {
+        const char* text;
+        Items items;
+    } cases[] = {
+        {"a,b,c", {{"a", 0}, {"b", 1}, {"c", 2}}},
+        {"<Auto>=0,1,Step Amount=2,0.1=3", {{"<Auto>", 0}, {"1", 1}, {"Step Amount", 2}, {"0.1", 3}}},
+        {" low = 5 , high", {{"low", 5}, {"high", 6}}},
+        {"=4,x", {{"=4", 0}, {"x", 1}}},  // a leading "=" is text
+        {"a,,b", {{"a", 0}, {"", 1}, {"b", 2}}},
+        {"a,b,", {{"a", 0}, {"b", 1}}},
+        {",a", {{"", 0}, {"a", 1}}},
+        {"", {}},
+        {"a=1.5,b", {{"a", 1}, {"b", 2}}},  // the number ends at the '.'
+        {"a=x,b", {{"a", 0}, {"b", 1}}},    // no digits: 0
+        {"Range 0,3", {{"Range 0", 0}, {"3", 1}}},
+    };
+    for (const auto& c : cases) {
+        const EnumList l = EnumList::Parse(c.text);
+        EXPECT_FALSE(l.is_range) << c.text;
+        Items items;
+        for (const EnumItem& item : l.items) items.emplace_back(item.text, item.value);
+        EXPECT_EQ(items, c.items) << c.text;
+    }
+    for (const char* empty : {"range", "range5", "range 0"}) {
+        const EnumList l = EnumList::Parse(empty);
+        EXPECT_TRUE(l.is_range && !l.Holds(0) && !l.Holds(-1)) << empty << " is an empty range";
+    }
+}
+
 TEST(EnumList, Range) {
     EnumList l = EnumList::Parse("range 1,32");
     EXPECT_TRUE(l.is_range);
@@ -47,14 +78,30 @@ TEST(Values, ParseByDataType) {
     EXPECT_THROW(ParsePinValue(pin, "1"), HostError);
 }
 
-TEST(Values, DefaultsThatDoNotReadAreZero) {
-    PinInfo pin;
-    pin.datatype = DT_FLOAT32;
-    pin.has_default = true;
-    pin.default_text = "abc";
-    EXPECT_EQ(DefaultPinValue(pin).number, 0.0);
-    pin.default_text = "-3";
-    EXPECT_EQ(DefaultPinValue(pin).number, -3.0);
+TEST(Values, DefaultsThatDoNotReadAreZeroOrTheFirstChoice) {
+    const struct {
+        int32_t datatype;
+        const char* default_text;  // null: the pin declares none
+        const char* list;
+        double expected;
+    } cases[] = {
+        {DT_FLOAT32, "abc", nullptr, 0.0},
+        {DT_FLOAT32, "-3", nullptr, -3.0},
+        {DT_CHOICE, nullptr, "sample=1,2=2,4=4", 1.0},  // 0 is no item's value
+        {DT_CHOICE, "7", "sample=1,2=2,4=4", 1.0},
+        {DT_CHOICE, "4", "sample=1,2=2,4=4", 4.0},
+        {DT_CHOICE, nullptr, "range 3,9", 3.0},
+        {DT_CHOICE, nullptr, "", 0.0},
+    };
+    for (const auto& c : cases) {
+        PinInfo pin;
+        pin.datatype = c.datatype;
+        pin.has_default = c.default_text != nullptr;
+        pin.default_text = c.default_text ? c.default_text : "";
+        pin.extra = c.list ? c.list : "";
+        EXPECT_EQ(DefaultPinValue(pin).number, c.expected)
+            << (c.default_text ? c.default_text : "(none)") << " of '" << pin.extra << "'";
+    }
 }
 
 TEST(Values, VariablesAreWrittenWithTheirWidths) {

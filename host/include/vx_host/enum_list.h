@@ -31,6 +31,8 @@ struct EnumList {
     // Whether value is one of the list's values (within low..high for a
     // range; any value for a list without items).
     bool Holds(int32_t value) const;
+    // The first item's value (a range's low bound); 0 for an empty list.
+    int32_t FirstValue() const;
     // The item holding value, or null.
     const EnumItem* ItemFor(int32_t value) const;
 };
