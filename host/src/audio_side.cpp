@@ -81,16 +81,14 @@ void AudioSide::DeliverEventRaw(const VxEvent& e, uint32_t clock) {
     const int64_t saved = m_now;
     m_now = Unwrap(clock, m_now);
     VxEvent copy = e;
-    if (m_transcript.Enabled()) {
-        TranscriptEntry t;
-        t.kind = EntryKind::Event;
-        t.instance = m_owner.Id();
-        t.clock = clock;
-        t.event = copy;
-        m_transcript.Add(std::move(t));
-    }
-    m_record->event_handler(m_record->object, &copy);
+    HandOver(copy, clock);
     m_now = saved;
+}
+
+void AudioSide::HandOver(VxEvent& e, uint32_t clock) {
+    if (m_transcript.Enabled())
+        m_transcript.Add(TranscriptEntry::EventCall(m_owner.Id(), clock, e));
+    m_record->event_handler(m_record->object, &e);
 }
 
 void AudioSide::CallProcess(int32_t offset, int32_t frames) {
@@ -109,7 +107,6 @@ ProcessPointer AudioSide::GetProcessPointer() {
         throw HostError("instance '" + m_owner.Name() + "': MO_GET_PROCESS_POINTER answered null");
     ProcessPointer p;
     p.info = reinterpret_cast<const VXProcessPointerInfo*>(static_cast<intptr_t>(answer));
-    p.version = p.info->version;
     p.pointer_size = p.info->pointer_size;
     p.pointer = p.info->pointer;
     p.abi = p.info->abi;
@@ -142,12 +139,6 @@ void AudioSide::InvokeProcessPointer(const ProcessPointer& p, int32_t offset, in
 
 int32_t AudioSide::PinCountAnswer() const {
     return m_pin_count_answer ? *m_pin_count_answer : m_owner.AudioPinCount();
-}
-
-std::vector<GuiMessage> AudioSide::TakeGuiMessages() {
-    std::vector<GuiMessage> out;
-    out.swap(m_gui_messages);
-    return out;
 }
 
 }  // namespace vxhost

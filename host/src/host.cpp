@@ -150,35 +150,33 @@ Host::Feed& Host::FeedFor(const std::string& instance, const std::string& pin) {
         feed->instance = i;
         feed->pin = p;
     }
-    // A pin that starts streaming now says so at the next block.
-    if (m_started && !hp.fed) QueueStatus(*i, p, ST_STREAMING, m_clock, nullptr, false);
     hp.fed = true;
     return *feed;
+}
+
+void Host::StartStreaming(Feed& feed) {
+    if (feed.streaming) return;
+    if (m_started) QueueStatus(*feed.instance, feed.pin, ST_STREAMING, m_clock, nullptr, false);
+    feed.streaming = true;
 }
 
 void Host::FeedInput(const std::string& instance, const std::string& pin,
                      std::vector<float> samples) {
     Feed& feed = FeedFor(instance, pin);
-    if (m_started && feed.ended) {
-        QueueStatus(*feed.instance, feed.pin, ST_STREAMING, m_clock, nullptr, false);
-    }
+    StartStreaming(feed);
+    feed.callback = nullptr;
     feed.samples = std::move(samples);
     feed.position = 0;
-    feed.ended = false;
-    feed.callback = nullptr;
 }
 
 void Host::SetInputCallback(const std::string& instance, const std::string& pin,
                             InputCallback callback) {
     if (!callback) throw HostError("feed " + instance + "." + pin + ": empty callback");
     Feed& feed = FeedFor(instance, pin);
-    if (m_started && feed.ended && !feed.callback) {
-        QueueStatus(*feed.instance, feed.pin, ST_STREAMING, m_clock, nullptr, false);
-    }
+    StartStreaming(feed);
+    feed.callback = std::move(callback);
     feed.samples.clear();
     feed.position = 0;
-    feed.ended = true;  // streams forever: no end status
-    feed.callback = std::move(callback);
 }
 
 void Host::RecordOutput(const std::string& instance, const std::string& pin) {
@@ -210,12 +208,7 @@ void Host::SendMidi(const std::string& instance, const std::string& pin, uint32_
     const PinInfo& info = i->Pin(p).info;
     if (!info.IsInput() || !info.IsMidi() || !info.HasAudioSide())
         throw HostError("midi " + PinPlace(*i, p) + ": not a MIDI input");
-    QueuedEvent q;
-    q.when = Unwrap(clock, m_clock);
-    q.event.type = ET_MIDI;
-    q.event.data1 = message;
-    q.event.data2 = info.audio_index & 0xFFFF;
-    i->Audio().Queue(std::move(q));
+    QueueMidi(*i, p, message, Unwrap(clock, m_clock));
 }
 
 void Host::QueueEvent(const std::string& instance, const VxEvent& event) {

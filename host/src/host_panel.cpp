@@ -1,8 +1,6 @@
 // The host's panel facade: opening panel sides, panel values set and read
 // from outside, idle ticks, the audio sides' mail to their panels, and the
 // way from a panel write to the audio side. Panel wires are in patch.cpp.
-#include <cstring>
-
 #include "vx_host/host.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
@@ -11,8 +9,9 @@ namespace vxhost {
 
 namespace {
 
-bool IsFloatPin(const PinInfo& info) {
-    return info.datatype == DT_FLOAT32 || info.datatype == DT_FSAMPLE;
+// The pin's 4-byte value as GetPanelValue answers it.
+float PanelNumber(const HostPin& pin) {
+    return static_cast<float>(PanelWordValue(pin.info, pin.panel.word).number);
 }
 
 }  // namespace
@@ -39,17 +38,18 @@ void Host::ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& valu
     else instance.Panel().WriteFromOutside(pin, PanelWord(info, value));
 }
 
-void Host::SetPanelValue(const std::string& instance, int32_t pin, double number) {
+std::pair<Instance*, int32_t> Host::ResolvePanelIndex(const std::string& instance,
+                                                      int32_t pin) {
     Instance& i = GetInstance(instance);
     if (i.PinByPanelIndex(pin) < 0)
         throw HostError("panel value " + instance + ".#" + std::to_string(pin) +
                         ": no such panel pin");
-    SetPanelValue(instance, "#" + std::to_string(pin), number);
+    return {&i, pin};
 }
 
-void Host::SetPanelValue(const std::string& instance, const std::string& pin, double number) {
-    auto [i, p] = Resolve(instance, pin, "panel value");
-    const PinInfo& info = i->Pin(p).info;
+void Host::SetPanelNumber(Instance& instance, int32_t pin, double number,
+                          const std::string& place) {
+    const PinInfo& info = instance.Pin(pin).info;
     PinValue value;
     // A float pin takes any float, NaN and infinities included.
     if (IsFloatPin(info)) {
@@ -58,10 +58,20 @@ void Host::SetPanelValue(const std::string& instance, const std::string& pin, do
         try {
             value = NumberPinValue(info, number);
         } catch (const HostError& e) {
-            throw HostError("panel value " + instance + "." + pin + ": " + e.what());
+            throw HostError("panel value " + place + ": " + e.what());
         }
     }
-    ApplyPanelValue(*i, p, value);
+    ApplyPanelValue(instance, pin, value);
+}
+
+void Host::SetPanelValue(const std::string& instance, int32_t pin, double number) {
+    auto [i, p] = ResolvePanelIndex(instance, pin);
+    SetPanelNumber(*i, p, number, instance + ".#" + std::to_string(pin));
+}
+
+void Host::SetPanelValue(const std::string& instance, const std::string& pin, double number) {
+    auto [i, p] = Resolve(instance, pin, "panel value");
+    SetPanelNumber(*i, p, number, instance + "." + pin);
 }
 
 void Host::SetPanelValue(const std::string& instance, const std::string& pin,
@@ -77,22 +87,13 @@ void Host::SetPanelValue(const std::string& instance, const std::string& pin,
 }
 
 float Host::GetPanelValue(const std::string& instance, int32_t pin) {
-    Instance& i = GetInstance(instance);
-    if (i.PinByPanelIndex(pin) < 0)
-        throw HostError("panel value " + instance + ".#" + std::to_string(pin) +
-                        ": no such panel pin");
-    return GetPanelValue(instance, "#" + std::to_string(pin));
+    auto [i, p] = ResolvePanelIndex(instance, pin);
+    return PanelNumber(i->Pin(p));
 }
 
 float Host::GetPanelValue(const std::string& instance, const std::string& pin) {
     auto [i, p] = Resolve(instance, pin, "panel value");
-    const HostPin& hp = i->Pin(p);
-    if (IsFloatPin(hp.info)) {
-        float f;
-        std::memcpy(&f, &hp.panel.word, sizeof f);
-        return f;
-    }
-    return static_cast<float>(PanelWordValue(hp.info, hp.panel.word).number);
+    return PanelNumber(i->Pin(p));
 }
 
 uint32_t Host::GetPanelWord(const std::string& instance, const std::string& pin) {

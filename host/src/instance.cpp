@@ -36,7 +36,7 @@ Instance::Instance(int32_t id, std::string name, std::shared_ptr<Library> librar
         m_audio.Dispatch(MO_SET_SAMPLE_RATE, 0, 0, nullptr, config.sample_rate);
         m_audio.Dispatch(MO_SET_BLOCK_SIZE, 0, config.block_size);
         QueryDeclarations();
-        BuildPinTable();
+        BuildRepeatedTail();
     } catch (...) {
         try {
             m_audio.Close();
@@ -65,7 +65,7 @@ bool Instance::IsRevision2150() const {
 }
 
 void Instance::QueryDeclarations() {
-    m_declarations.clear();
+    m_pins.clear();
     for (int32_t j = 0;; ++j) {
         if (j >= kMaxDeclarations)
             throw HostError("instance '" + m_name + "': more than " +
@@ -73,7 +73,8 @@ void Instance::QueryDeclarations() {
         VXPinProperties p;
         std::memset(&p, 0, sizeof p);
         if (m_audio.Dispatch(MO_GET_PIN_PROPERTIES, j, 0, &p) == 0) break;
-        PinInfo info;
+        HostPin pin;
+        PinInfo& info = pin.info;
         info.declaration_index = j;
         info.panel_index = j;
         info.name = Text(p.name);
@@ -85,52 +86,18 @@ void Instance::QueryDeclarations() {
         info.has_extra = p.extra != nullptr;
         info.extra = Text(p.extra);
         info.variable = p.variable;
-        m_declarations.push_back(std::move(info));
+        m_pins.push_back(std::move(pin));
     }
-    m_declared = static_cast<int32_t>(m_declarations.size());
-}
+    m_declared = static_cast<int32_t>(m_pins.size());
 
-void Instance::BuildPinTable() {
-    // Declared pins keep their state when only the repeated tail changes.
-    if (static_cast<int32_t>(m_pins.size()) < m_declared) {
-        m_pins.clear();
-        m_pins.resize(m_declarations.size());
-        const bool every_pin = IsRevision2150();
-        int32_t audio = 0;
-        for (size_t j = 0; j < m_declarations.size(); ++j) {
-            PinInfo info = m_declarations[j];
-            const bool ui_only =
-                (info.flags & IO_UI_COMMUNICATION) != 0 && (info.flags & IO_ALSO_DSP) == 0;
-            info.audio_index = every_pin || !ui_only ? audio++ : -1;
-            m_pins[j].info = std::move(info);
-        }
-        for (HostPin& pin : m_pins) {
-            StoreValue(pin, DefaultPinValue(pin.info));
-            InitPanelState(pin);
-        }
-    }
-    m_pins.resize(m_declared);
-
-    // A repeating last pin repeats on the side(s) it lives on: a panel-only
-    // one (such as flags 0x44C) gets panel indices only.
-    if (m_declared > 0) {
-        const PinInfo last = m_pins[m_declared - 1].info;
-        if ((last.flags & IO_REPEATING) != 0) {
-            int32_t audio = last.audio_index + 1;
-            for (int32_t k = 1; k <= m_repeat_count; ++k) {
-                HostPin pin;
-                pin.info = last;
-                pin.info.repeated = true;
-                pin.info.repeat_number = k;
-                pin.info.name = last.name + " " + std::to_string(k + 1);
-                pin.info.variable = nullptr;
-                pin.info.audio_index = last.HasAudioSide() ? audio++ : -1;
-                pin.info.panel_index = m_declared + k - 1;
-                StoreValue(pin, DefaultPinValue(pin.info));
-                InitPanelState(pin);
-                m_pins.push_back(std::move(pin));
-            }
-        }
+    const bool every_pin = IsRevision2150();
+    int32_t audio = 0;
+    for (HostPin& pin : m_pins) {
+        const bool ui_only =
+            (pin.info.flags & IO_UI_COMMUNICATION) != 0 && (pin.info.flags & IO_ALSO_DSP) == 0;
+        pin.info.audio_index = every_pin || !ui_only ? audio++ : -1;
+        StoreValue(pin, DefaultPinValue(pin.info));
+        InitPanelState(pin);
     }
 
     // The private pair that carries values from the audio side to the panel.
@@ -142,6 +109,31 @@ void Instance::BuildPinTable() {
             m_dsp_out < 0)
             m_dsp_out = i;
         if (info.name == "DSP 2 GUI - In" && info.IsInput() && m_dsp_in < 0) m_dsp_in = i;
+    }
+}
+
+void Instance::BuildRepeatedTail() {
+    m_pins.resize(m_declared);
+
+    // A repeating last pin repeats on the side(s) it lives on: a panel-only
+    // one (such as flags 0x44C) gets panel indices only.
+    if (m_declared > 0) {
+        const PinInfo last = m_pins[m_declared - 1].info;
+        if ((last.flags & IO_REPEATING) != 0) {
+            int32_t audio = last.audio_index + 1;
+            for (int32_t k = 1; k <= m_repeat_count; ++k) {
+                HostPin pin;
+                pin.info = last;
+                pin.info.repeat_number = k;
+                pin.info.name = last.name + " " + std::to_string(k + 1);
+                pin.info.variable = nullptr;
+                pin.info.audio_index = last.HasAudioSide() ? audio++ : -1;
+                pin.info.panel_index = m_declared + k - 1;
+                StoreValue(pin, DefaultPinValue(pin.info));
+                InitPanelState(pin);
+                m_pins.push_back(std::move(pin));
+            }
+        }
     }
 
     m_by_audio_index.clear();
@@ -159,7 +151,7 @@ void Instance::SetRepeatCount(int32_t count) {
     if (m_panel.IsCreated() || m_panel.IsClosed() || added)
         throw HostError("instance '" + m_name + "': repeat count changed after the panel side began");
     m_repeat_count = count;
-    BuildPinTable();
+    BuildRepeatedTail();
 }
 
 int32_t Instance::AudioPinCount() const { return static_cast<int32_t>(m_by_audio_index.size()); }
@@ -176,19 +168,9 @@ int32_t Instance::FindPin(const std::string& name) const {
     return -1;
 }
 
-int32_t Instance::PinIndex(const std::string& name) const {
-    const int32_t i = FindPin(name);
-    if (i < 0) throw HostError("instance '" + m_name + "': no pin '" + name + "'");
-    return i;
-}
-
 int32_t Instance::PinByAudioIndex(int32_t audio_index) const {
     if (audio_index < 0 || audio_index >= static_cast<int32_t>(m_by_audio_index.size())) return -1;
     return m_by_audio_index[audio_index];
-}
-
-int32_t Instance::PinByDeclarationIndex(int32_t declaration_index) const {
-    return declaration_index >= 0 && declaration_index < m_declared ? declaration_index : -1;
 }
 
 int32_t Instance::PinByPanelIndex(int32_t panel_index) const {

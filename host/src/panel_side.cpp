@@ -18,10 +18,6 @@ namespace vxhost {
 
 namespace {
 
-// Bound on the "DSP 2 GUI" values kept for a panel that does not take them
-// (the oldest go first), as for the audio side's messages.
-constexpr size_t kMaxAudioValues = 4096;
-
 // Every pin reached from start along panel wires, start excluded.
 std::vector<PinRef> PanelNet(Instance& owner, int32_t start) {
     std::vector<PinRef> out;
@@ -231,39 +227,57 @@ void PanelSide::Changed(int32_t pin, Writer writer, bool to_audio) {
 
 // ---- Mail from the audio side --------------------------------------------------------
 
+void PanelSide::PostMail(Mail mail) {
+    if (m_mail.size() >= kMaxAudioMail) m_mail.pop_front();
+    m_mail.push_back(std::move(mail));
+}
+
 void PanelSide::PostFromAudio(int32_t pin, uint32_t word) {
-    if (m_from_audio.size() >= kMaxAudioValues) m_from_audio.erase(m_from_audio.begin());
-    m_from_audio.push_back(AudioValue{m_owner.NextMailSequence(), pin, word});
+    Mail mail;
+    mail.pin = pin;
+    mail.word = word;
+    PostMail(std::move(mail));
+}
+
+void PanelSide::PostMessageFromAudio(int32_t id, std::vector<uint8_t> data) {
+    Mail mail;
+    mail.id = id;
+    mail.data = std::move(data);
+    PostMail(std::move(mail));
 }
 
 bool PanelSide::HasMail() const {
-    return !m_from_audio.empty() || (IsCreated() && !m_owner.Audio().GuiMessages().empty());
+    if (IsCreated()) return !m_mail.empty();
+    return std::any_of(m_mail.begin(), m_mail.end(),
+                       [](const Mail& mail) { return !mail.IsMessage(); });
 }
 
 void PanelSide::DeliverMail() {
     m_post.Act([&] {
-        std::vector<GuiMessage> messages;
-        if (IsCreated()) messages = m_owner.Audio().TakeGuiMessages();
-        std::vector<AudioValue> values;
-        values.swap(m_from_audio);
-        size_t v = 0, m = 0;
-        while (v < values.size() || m < messages.size()) {
-            // One at a time, each settled (its notices delivered) before the next.
-            if (m == messages.size() ||
-                (v < values.size() && values[v].sequence < messages[m].sequence)) {
-                Write(values[v].pin, values[v].word, Writer::Outside);
-                ++v;
+        std::deque<Mail> mail;
+        mail.swap(m_mail);
+        std::deque<Mail> kept;  // messages for a panel that does not exist yet
+        for (Mail& m : mail) {
+            if (m.IsMessage() && !IsCreated()) {
+                kept.push_back(std::move(m));
+                continue;
+            }
+            if (!m.IsMessage()) {
+                Write(m.pin, m.word, Writer::Outside);
             } else {
-                const GuiMessage& message = messages[m++];
                 // The data pointer is never null, even for a message of no bytes.
                 uint8_t none = 0;
-                void* data =
-                    message.data.empty() ? &none : const_cast<uint8_t*>(message.data.data());
-                DispatchNow(GO_DSP_MESSAGE, static_cast<int32_t>(message.data.size()),
-                            message.id, data, 0.0f, &message.data);
+                void* data = m.data.empty() ? &none : m.data.data();
+                DispatchNow(GO_DSP_MESSAGE, static_cast<int32_t>(m.data.size()), m.id, data,
+                            0.0f, &m.data);
             }
+            // One at a time, each settled (its notices delivered) before the next.
             m_post.Settle();
         }
+        // Kept messages stay ahead of anything sent meanwhile.
+        m_mail.insert(m_mail.begin(), std::make_move_iterator(kept.begin()),
+                      std::make_move_iterator(kept.end()));
+        while (m_mail.size() > kMaxAudioMail) m_mail.pop_front();
     });
 }
 

@@ -216,13 +216,7 @@ void Host::OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when)
     const HostPin& out = from.Pin(pin);
     for (const PinRef& sink : out.sinks) {
         if (sink.instance->Audio().IsClosed()) continue;
-        QueuedEvent q;
-        q.when = when;
-        q.event.type = ET_MIDI;
-        q.event.data1 = message;
-        // OnMidiMessage's 16-bit value: the audio-side index of the input.
-        q.event.data2 = sink.instance->Pin(sink.pin).info.audio_index & 0xFFFF;
-        sink.instance->Audio().Queue(std::move(q));
+        QueueMidi(*sink.instance, sink.pin, message, when);
     }
 }
 

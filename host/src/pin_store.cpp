@@ -9,10 +9,6 @@ namespace vxhost {
 
 namespace {
 
-bool IsFloatPin(const PinInfo& pin) {
-    return pin.datatype == DT_FLOAT32 || pin.datatype == DT_FSAMPLE;
-}
-
 uint32_t FloatBits(float f) {
     uint32_t word;
     std::memcpy(&word, &f, sizeof word);
@@ -27,20 +23,20 @@ float BitsFloat(uint32_t word) {
 
 }  // namespace
 
+bool IsFloatPin(const PinInfo& pin) {
+    return pin.datatype == DT_FLOAT32 || pin.datatype == DT_FSAMPLE;
+}
+
 uint32_t PanelWord(const PinInfo& pin, const PinValue& value) {
-    switch (pin.datatype) {
-    case DT_FLOAT32:
-    case DT_FSAMPLE:
-        return FloatBits(static_cast<float>(value.number));
-    case DT_INT32:
-        return static_cast<uint32_t>(static_cast<int32_t>(value.number));
-    case DT_CHOICE:
-        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(value.number)));
-    case DT_BOOLEAN:
-        return value.number != 0.0 ? 1u : 0u;
-    default:
-        return 0;
-    }
+    // The value as HG_SET_VALUE would carry it: a float in opt, the others
+    // as an integer in value.
+    int32_t integer = 0;
+    if (pin.datatype == DT_BOOLEAN) integer = value.number != 0.0 ? 1 : 0;
+    else if (pin.datatype == DT_INT32 || pin.datatype == DT_CHOICE)
+        integer = static_cast<int32_t>(value.number);
+    uint32_t word = 0;
+    PanelWordFromRequest(pin, integer, static_cast<float>(value.number), word);
+    return word;
 }
 
 PinValue PanelWordValue(const PinInfo& pin, uint32_t word) {

@@ -52,15 +52,7 @@ void AudioSide::Deliver(QueuedEvent& q, int64_t at) {
         if (e.type == ET_PIN_UPDATE) pin.status = e.data1;
     }
     m_asleep = false;
-    if (m_transcript.Enabled()) {
-        TranscriptEntry t;
-        t.kind = EntryKind::Event;
-        t.instance = m_owner.Id();
-        t.clock = e.time_stamp;
-        t.event = e;
-        m_transcript.Add(std::move(t));
-    }
-    m_record->event_handler(m_record->object, &e);
+    HandOver(e, e.time_stamp);
 }
 
 void AudioSide::DeliverDue(int64_t at) {
@@ -120,6 +112,16 @@ void Host::QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t 
     instance.Audio().Queue(std::move(q));
 }
 
+void Host::QueueMidi(Instance& instance, int32_t pin, int32_t message, int64_t when) {
+    QueuedEvent q;
+    q.when = when;
+    q.event.type = ET_MIDI;
+    q.event.data1 = message;
+    // OnMidiMessage's 16-bit value: the audio-side index of the input.
+    q.event.data2 = instance.Pin(pin).info.audio_index & 0xFFFF;
+    instance.Audio().Queue(std::move(q));
+}
+
 void Host::FillFeeds(int64_t base, int32_t frames) {
     for (Feed& feed : m_feeds) {
         HostPin& pin = feed.instance->Pin(feed.pin);
@@ -135,8 +137,8 @@ void Host::FillFeeds(int64_t base, int32_t frames) {
                   buffer);
         std::fill(buffer + n, buffer + size, 0.0f);
         feed.position += n;
-        if (!feed.ended && feed.position >= feed.samples.size()) {
-            feed.ended = true;
+        if (feed.streaming && feed.position >= feed.samples.size()) {
+            feed.streaming = false;
             QueueStatus(*feed.instance, feed.pin, ST_STATIC, base + static_cast<int64_t>(n),
                         nullptr, false);
         }

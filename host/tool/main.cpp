@@ -6,6 +6,7 @@
 // command-line mistake.
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -15,8 +16,6 @@
 #include "list.h"
 #include "patch_file.h"
 #include "render.h"
-#include "tool_error.h"
-#include "vx_host/error.h"
 
 namespace {
 
@@ -67,13 +66,7 @@ int main(int argc, char** argv) {
             for (const std::string& path : vxtool::Render(render_options, std::cerr))
                 std::cout << "wrote " << path << '\n';
         }
-    } catch (const vxtool::ToolError& e) {
-        std::cerr << "error: " << e.what() << '\n';
-        return kError;
-    } catch (const vxhost::HostError& e) {
-        std::cerr << "error: " << e.what() << '\n';
-        return kError;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // ToolError, HostError and the rest alike
         std::cerr << "error: " << e.what() << '\n';
         return kError;
     }

@@ -1,5 +1,6 @@
 #include "panel_patch.h"
 
+#include "pin_setting.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -21,19 +22,7 @@ void OpenPanels(vxhost::Host& host) {
 void ApplyPanelSettings(vxhost::Host& host, const Patch& patch, const AtPlace& at) {
     for (const PatchInstance& instance : patch.instances) {
         for (const PinSetting& s : instance.panel) {
-            at(s.place, [&] {
-                switch (s.kind) {
-                case PinSetting::Kind::Number:
-                    host.SetPanelValue(instance.name, s.pin, s.number);
-                    break;
-                case PinSetting::Kind::Text:
-                    host.SetPanelValue(instance.name, s.pin, s.text);
-                    break;
-                case PinSetting::Kind::Bool:
-                    host.SetPanelValue(instance.name, s.pin, s.flag ? 1.0 : 0.0);
-                    break;
-                }
-            });
+            at(s.place, [&] { SetPatchValue(host, instance.name, s, PinSide::Panel); });
         }
     }
 }

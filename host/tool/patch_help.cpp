@@ -30,8 +30,8 @@ const char* PatchFormatHelp() {
   pins     Values of inputs and settings by pin name (or "#N", N the pin's
            panel index in `vxhost info`): numbers in volts for audio and
            float pins, an item text or item value for choices, true/false
-           for bools, text for text pins. An unwired audio input holds its
-           value in every sample.
+           for bools (and for no other type), text for text pins. An
+           unwired audio input holds its value in every sample.
   wires    ["instance.pin", "instance.pin"], split at the first '.'.
   inputs   Feed an unwired audio input ("instance.pin") with one of:
              {"wav": "file.wav"}  a mono sound file at the patch's sample

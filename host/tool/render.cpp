@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 
 #include "output_files.h"
 #include "panel_patch.h"
 #include "patch_file.h"
+#include "pin_setting.h"
 #include "progress.h"
 #include "signal_source.h"
 #include "tool_error.h"
@@ -24,15 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a step of building the patch; what the host refuses is reported at
-// the element's place in the patch file.
+// Runs a step of building the patch; what the host or the tool refuses
+// (HostError, ToolError: both runtime errors) is reported at the element's
+// place in the patch file.
 template <typename Step>
 void At(const Patch& patch, const std::string& place, Step&& step) {
     try {
         step();
-    } catch (const vxhost::HostError& e) {
-        throw ToolError(patch.path + ": " + place + ": " + e.what());
-    } catch (const ToolError& e) {
+    } catch (const std::runtime_error& e) {
         throw ToolError(patch.path + ": " + place + ": " + e.what());
     }
 }
@@ -75,21 +76,18 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
     return sound.samples;
 }
 
-void ApplySetting(vxhost::Host& host, const PatchInstance& instance, const PinSetting& s) {
-    switch (s.kind) {
-    case PinSetting::Kind::Number: host.SetPinValue(instance.name, s.pin, s.number); break;
-    case PinSetting::Kind::Text: host.SetPinValue(instance.name, s.pin, s.text); break;
-    case PinSetting::Kind::Bool:
-        host.SetPinValue(instance.name, s.pin, std::string(s.flag ? "true" : "false"));
-        break;
-    }
-}
+// A recording as Build set it up: the pin's own name (the patch may have
+// named it "#N") and the output file named after it.
+struct Recording {
+    std::string pin;
+    std::string file;
+};
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
-// value given to a wired or fed input is refused), then the recordings.
-// Returns the output file name of each recording.
-std::vector<std::string> Build(vxhost::Host& host, const Patch& patch,
-                               const std::string& modules) {
+// value given to a wired or fed input is refused), then the recordings, in
+// the order of the patch's "record".
+std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
+                             const std::string& modules) {
     for (const PatchInstance& instance : patch.instances) {
         const std::string path = FindModule(patch, instance, modules);
         At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
@@ -108,24 +106,23 @@ std::vector<std::string> Build(vxhost::Host& host, const Patch& patch,
     }
     for (const PatchInstance& instance : patch.instances)
         for (const PinSetting& setting : instance.pins)
-            At(patch, setting.place, [&] { ApplySetting(host, instance, setting); });
+            At(patch, setting.place,
+               [&] { SetPatchValue(host, instance.name, setting, PinSide::Pins); });
 
-    std::vector<std::string> names;
+    std::vector<Recording> recordings;
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {
         At(patch, record.place, [&] {
             host.RecordOutput(record.instance, record.pin);
-            // The file is named after the pin's own name (the patch may
-            // have named it "#N").
             const std::string& pin = host.GetPin(record.instance, record.pin).info.name;
-            const std::string name = OutputFileName(record.instance, pin);
-            const auto [it, added] = taken.emplace(name, record.place);
+            const std::string file = OutputFileName(record.instance, pin);
+            const auto [it, added] = taken.emplace(file, record.place);
             if (!added)
-                throw ToolError("\"" + name + "\" is written by " + it->second + " already");
-            names.push_back(name);
+                throw ToolError("\"" + file + "\" is written by " + it->second + " already");
+            recordings.push_back(Recording{pin, file});
         });
     }
-    return names;
+    return recordings;
 }
 
 std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
@@ -145,7 +142,7 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     config.record_transcript = false;  // it would grow with every block
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
-    const std::vector<std::string> names = Build(*host, patch, options.modules);
+    const std::vector<Recording> recordings = Build(*host, patch, options.modules);
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
@@ -178,11 +175,10 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     if (options.panel_out != nullptr) PrintPanelValues(*host, patch, at, *options.panel_out);
 
     OutputFiles files(OutputFolder(patch, options));
-    for (size_t i = 0; i < patch.records.size(); ++i) {
-        const PatchRecord& record = patch.records[i];
-        const std::string& pin = host->GetPin(record.instance, record.pin).info.name;
-        files.Write(names[i], host->Recorded(record.instance, pin), patch.sample_rate);
-    }
+    for (size_t i = 0; i < recordings.size(); ++i)
+        files.Write(recordings[i].file,
+                    host->Recorded(patch.records[i].instance, recordings[i].pin),
+                    patch.sample_rate);
     return files.Commit();
 }
 

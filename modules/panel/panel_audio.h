@@ -5,8 +5,8 @@
 // `Module` from the base of its build family:
 //
 //   const panel::PinRow<> kPins[] = {
-//       {"Input", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-//       {"Output", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+//       {{"Input", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+//       {{"Output", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 //   };
 //   class Module : public panel::PlainModule<> {
 //   public:
@@ -19,8 +19,12 @@
 // first. The host sees that only as the order of HM_PROCESS_CHANGED and
 // HM_PIN_COUNT.
 //
-// Pins whose value lands in a variable of the module name a member of a
-// plain struct V of the module (its "pin variables"); the base holds one V.
+// A row is a vx::PinDeclaration (name, direction, datatype, default, list,
+// flags: the order of every module's pin table) and, for pins whose value
+// lands in a variable of the module, a member of a plain struct V of the
+// module (its "pin variables"); the base holds one V:
+//
+//   {{"Gain", DR_SETTING, DT_FLOAT32, "10", nullptr, 0x28400}, &Variables::gain},
 #pragma once
 
 #include <cstddef>
@@ -61,16 +65,12 @@ private:
     std::ptrdiff_t m_offset = -1;
 };
 
-// One declared pin: what the module writes into the host's pin-properties
-// record, and nothing else.
+// One declared pin and where its value lives. Panel pins have no list, so
+// vx::DeclarePin leaves the record's list field as the host passed it.
 template <class V = NoVariables>
 struct PinRow {
-    const char* name;
-    int32_t direction;
-    int32_t datatype;
-    int32_t flags;
+    vx::PinDeclaration pin;
     PinVariable<V> variable = {};
-    const char* default_value = nullptr;
 };
 
 // The base of every panel module's audio side: declares the module's pin
@@ -88,8 +88,7 @@ public:
     bool GetPinProperties(int32_t index, VXPinProperties* properties) override {
         if (index < 0 || index >= m_pin_row_count) return false;
         const PinRow<V>& row = m_pin_rows[index];
-        vx::DeclarePin({row.name, row.direction, row.datatype, row.default_value, nullptr, row.flags},
-                       row.variable.In(m_variables), properties);
+        vx::DeclarePin(row.pin, row.variable.In(m_variables), properties);
         return true;
     }
 

@@ -17,10 +17,10 @@ namespace {
 enum Pin : int32_t { INPUT, MAX, MIN, OUTPUT };
 
 const panel::PinRow<> kPins[] = {
-    {"Input", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Max", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Min", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Output", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+    {{"Input", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Max", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Min", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Output", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 };
 
 constexpr vx::Identity kIdentity = panel::SameNameIdentity(

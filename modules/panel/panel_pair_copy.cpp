@@ -13,10 +13,10 @@ namespace {
 enum Pin : int32_t { L_IN, L_OUT, R_IN, R_OUT };
 
 const panel::PinRow<> kPins[] = {
-    {"Float L-In", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Float L-Out", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Float R-In", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Float R-Out", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+    {{"Float L-In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Float L-Out", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Float R-In", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Float R-Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 };
 
 constexpr vx::Identity kIdentity =

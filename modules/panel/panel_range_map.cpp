@@ -22,13 +22,13 @@ namespace {
 enum Pin : int32_t { INPUT, IN_LOW, IN_HIGH, OUT_LOW, OUT_HIGH, SCALE_OUT_IN, SCALE_OUT };
 
 const panel::PinRow<> kPins[] = {
-    {"Input", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"In_Low", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"In_High", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Out_Low", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Out_High", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Scale_Out", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Scale_Out", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+    {{"Input", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"In_Low", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"In_High", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Out_Low", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Out_High", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Scale_Out", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Scale_Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 };
 
 constexpr vx::Identity kIdentity =

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vx_sdk2/vx_export.h"
+#include "words.h"
 
 namespace {
 
@@ -66,17 +67,6 @@ extern "C" int32_t FakeHostCallback(void* record, int32_t opcode, int32_t index,
 }
 
 namespace {
-
-int32_t Bits(float f) {
-    int32_t w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
-}
-float FromBits(int32_t w) {
-    float f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
-}
 
 char g_data[16];  // the data a dispatcher call carries
 std::vector<std::string> g_lifecycle;  // Close and destructor calls, across objects
@@ -191,7 +181,7 @@ TEST_F(VXGUIBaseTest, MakeSideHandsTheHostThePanelRecord) {
 
 TEST_F(VXGUIBaseTest, DispatcherCallsTheOperationOfEachOpcode) {
     int32_t size[2] = {640, 480};
-    const float word = FromBits(0x12345678);
+    const float word = vxtest::FloatFromBits(0x12345678);
     struct Case {
         int32_t opcode;
         int32_t index;
@@ -304,7 +294,7 @@ TEST_F(VXGUIBaseTest, PinAndPanelRequestsCarryTheirArguments) {
         {"GetInt", [](FakeHost& h) { h.value_word = -7; },
          [](VXGUI_base& p) { return std::to_string(p.GetPin(3)->GetInt()); }, "-7",
          {{HG_GET_VALUE, 3, 0, true, 0.0f, ""}}},
-        {"GetFloat", [](FakeHost& h) { h.value_word = Bits(2.5f); },
+        {"GetFloat", [](FakeHost& h) { h.value_word = vxtest::FloatAsWord(2.5f); },
          [](VXGUI_base& p) { return Format("%g", p.GetPin(3)->GetFloat()); }, "2.5",
          {{HG_GET_VALUE, 3, 0, true, 0.0f, ""}}},
         {"GetInt, host writes nothing", [](FakeHost& h) { h.write_value = false; h.value_word = 9; },

@@ -82,7 +82,7 @@ TEST(Dispatch, ResumeCallsResumeAndResumeIndexedForPositiveIndex) {
     EXPECT_EQ(Reports(host, a, Id("resm")).size(), 2u);
     auto rsix = Reports(host, a, Id("rsix"));
     ASSERT_EQ(rsix.size(), 1u);
-    EXPECT_EQ(Word(rsix[0], 0), 3);
+    EXPECT_EQ(WordAt(rsix[0], 0), 3);
     // Revision 2150 has no ResumeIndexed.
     old.Audio().Dispatch(MO_RESUME, 3);
     EXPECT_EQ(Reports(host, old, Id("resm")).size(), 1u);

@@ -44,11 +44,11 @@ TEST(Events, HandlerSeesChangedAndLaterReadsStatic) {
     host.RunBlock();
     auto reports = PinReports(host, a);
     EXPECT_EQ(reports.back(), std::make_pair(2, int32_t(ST_CHANGED)));
-    EXPECT_EQ(Word(Ask(host, a, Id("qst "), {2}), 0), ST_STATIC);
+    EXPECT_EQ(WordAt(Ask(host, a, Id("qst "), {2}), 0), ST_STATIC);
     // A streaming status stays.
-    EXPECT_EQ(Word(Ask(host, a, Id("qst "), {0}), 0), ST_STREAMING);
+    EXPECT_EQ(WordAt(Ask(host, a, Id("qst "), {0}), 0), ST_STREAMING);
     // The new value was in the variable when the status arrived.
-    EXPECT_EQ(FloatWord(Ask(host, a, Id("vals")), 0), 3.0f);
+    EXPECT_EQ(FloatAt(Ask(host, a, Id("vals")), 0), 3.0f);
 }
 
 TEST(Events, ValueChangeOfAnUnconnectedAudioInputRefillsItsBuffer) {
@@ -69,7 +69,7 @@ TEST(Events, DeferredCallComesBackAtItsClock) {
     host.RunBlock();
     auto dcal = Reports(host, a, Id("dcal"));
     ASSERT_EQ(dcal.size(), 1u);
-    EXPECT_EQ(Word(dcal[0], 0), 100);
+    EXPECT_EQ(WordAt(dcal[0], 0), 100);
     // The host copied the event at once and handed it back at 100.
     auto add = host.GetTranscript().Requests(a.Id(), HM_ADD_EVENT);
     ASSERT_EQ(add.size(), 1u);
@@ -98,7 +98,7 @@ TEST(Events, ClockAnswersTheStampWhileAnEventIsDelivered) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2].event.type, ET_PROGRAM_CHANGE);
     EXPECT_EQ(events.back().event.type, ET_MEMBER_CALL);
-    EXPECT_EQ(Word(Reports(host, a, Id("dcal")).at(0), 0), 77);
+    EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 77);
     for (const auto& r : host.GetTranscript().Requests(a.Id(), HM_SAMPLE_CLOCK)) {
         if (r.clock == 77) {
             EXPECT_EQ(r.result, 77);
@@ -154,7 +154,7 @@ TEST(Events, CurrentSampleReadsTheBufferAtClockMinusBase) {
     host.Run(1024);
     auto cur = Reports(host, a, Id("cur "));
     ASSERT_EQ(cur.size(), 1u);
-    EXPECT_EQ(FloatWord(cur[0], 0), ramp[1000]);  // element 40 of the block at 960
+    EXPECT_EQ(FloatAt(cur[0], 0), ramp[1000]);  // element 40 of the block at 960
     auto base = host.GetTranscript().Requests(a.Id(), HM_BUFFER_BASE);
     ASSERT_EQ(base.size(), 1u);
     EXPECT_EQ(base[0].result, 960);
@@ -222,5 +222,5 @@ TEST(Events, ClockWrapsAt32Bits) {
     EXPECT_EQ(host.Clock(), 0u);
     Command(a, Id("defr"), {10});
     host.RunBlock();
-    EXPECT_EQ(Word(Reports(host, a, Id("dcal")).at(0), 0), 10);
+    EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 10);
 }

@@ -1,6 +1,6 @@
 // Helpers shared by the host tests: where the fixtures are, the fixture's
 // command protocol (MO_GUI_MESSAGE in, HM_SEND_TO_GUI reports out, read back
-// from the transcript), and word decoding.
+// from the transcript). Words and floats of the reports: tests/support/words.h.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "vx_host/vx_host.h"
+#include "words.h"
 
 namespace hosttest {
 
@@ -26,17 +27,9 @@ constexpr int32_t Id(const char (&s)[5]) { return int32_t(VX_FOURCC(s[0], s[1], 
 // Fixture pins by declaration index.
 enum FixturePin { IN, PANEL, OUT, GAIN, MODE, COUNT, FLAG, NAME, MIDI_IN, MIDI_OUT, EXTRA_IN };
 
-inline int32_t Word(const std::vector<uint8_t>& bytes, size_t i) {
-    int32_t w = 0;
-    if (bytes.size() >= (i + 1) * 4) std::memcpy(&w, bytes.data() + i * 4, 4);
-    return w;
-}
-inline float FloatWord(const std::vector<uint8_t>& bytes, size_t i) {
-    const int32_t w = Word(bytes, i);
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
+// Reports are read with word i, and word i as a float.
+using vxtest::FloatAt;
+using vxtest::WordAt;
 
 // Sends a fixture command with the given words.
 // The data pointer is never null (the fixture copies from it even for 0 bytes).
@@ -65,7 +58,8 @@ inline std::vector<uint8_t> Ask(vxhost::Host& host, vxhost::Instance& instance, 
 inline std::vector<std::pair<int32_t, int32_t>> PinReports(const vxhost::Host& host,
                                                            const vxhost::Instance& instance) {
     std::vector<std::pair<int32_t, int32_t>> out;
-    for (const auto& r : Reports(host, instance, Id("pin "))) out.emplace_back(Word(r, 0), Word(r, 1));
+    for (const auto& r : Reports(host, instance, Id("pin ")))
+        out.emplace_back(WordAt(r, 0), WordAt(r, 1));
     return out;
 }
 

@@ -13,9 +13,9 @@
 using namespace vxhost;
 using namespace paneltest;
 using hosttest::Command;
-using hosttest::FloatWord;
 using hosttest::Id;
-using hosttest::Word;
+using vxtest::FloatAt;
+using vxtest::WordAt;
 
 namespace {
 
@@ -29,14 +29,14 @@ Instance& Started(Host& host) {
 TEST(PanelCoupling, DspToGuiOutBecomesThePanelsDspToGuiInAfterTheBlock) {
     Host host;
     Instance& p = Started(host);
-    Command(p, Id("d2g "), {paneltest::FloatWord(4.5f)});
+    Command(p, Id("d2g "), {FloatAsWord(4.5f)});
     EXPECT_EQ(host.GetPanelValue("p", DSP_2_GUI_IN), 0.0f);  // not before the block ends
     host.RunBlock();
     EXPECT_EQ(host.GetPanelValue("p", DSP_2_GUI_IN), 4.5f);
     EXPECT_EQ(LastReport(host, p, "chg"),
-              "chg 8 " + std::to_string(paneltest::FloatWord(4.5f)) + " 1");
+              "chg 8 " + std::to_string(FloatAsWord(4.5f)) + " 1");
     // The same value again is no change.
-    Command(p, Id("d2g "), {paneltest::FloatWord(4.5f)});
+    Command(p, Id("d2g "), {FloatAsWord(4.5f)});
     host.RunBlock();
     EXPECT_EQ(p.Panel().PinChangedCount(), 1);
 }
@@ -52,17 +52,17 @@ TEST(PanelCoupling, PanelWritesToASharedPinReachTheAudioSideAtTheNextBlock) {
         Instance& p = Started(host);
         host.Run(3 * host.Config().block_size);
         const uint32_t clock = host.Clock();
-        if (c.from_module) PanelCommand(p, Id("set "), {GUI_2_DSP, paneltest::FloatWord(0.75f)});
+        if (c.from_module) PanelCommand(p, Id("set "), {GUI_2_DSP, FloatAsWord(0.75f)});
         else host.SetPanelValue("p", "GUI 2 DSP", 0.75);
         host.RunBlock();
         // The audio side reports (value, status) on every status of the pin:
         // the start's ST_STATIC with the default, then the write.
         const auto reports = hosttest::Reports(host, p, Id("g2d "));
         ASSERT_EQ(reports.size(), 2u);
-        EXPECT_EQ(hosttest::FloatWord(reports[0], 0), 0.25f);
-        EXPECT_EQ(Word(reports[0], 1), ST_STATIC);
-        EXPECT_EQ(hosttest::FloatWord(reports[1], 0), 0.75f);
-        EXPECT_EQ(Word(reports[1], 1), ST_CHANGED);
+        EXPECT_EQ(FloatAt(reports[0], 0), 0.25f);
+        EXPECT_EQ(WordAt(reports[0], 1), ST_STATIC);
+        EXPECT_EQ(FloatAt(reports[1], 0), 0.75f);
+        EXPECT_EQ(WordAt(reports[1], 1), ST_CHANGED);
         const auto events = host.GetTranscript().Select(EntryKind::Event, p.Id());
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().event.type, ET_PIN_UPDATE);
@@ -103,28 +103,28 @@ TEST(PanelCoupling, AValueSetOnTheAudioSideOfASharedPinIsSeenByThePanelAtOnce) {
     // The audio side gets it once, as before there were panels.
     const auto reports = hosttest::Reports(host, p, Id("g2d "));
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(hosttest::FloatWord(reports[1], 0), 0.5f);
+    EXPECT_EQ(FloatAt(reports[1], 0), 0.5f);
 }
 
 TEST(PanelCoupling, APanelWriteBeforeTheStartIsTheValueTheAudioSideStartsWith) {
     Host host;
     Instance& p = host.AddInstance(PanelFixturePath(), "p");
     host.OpenPanel("p", true);
-    PanelCommand(p, Id("set "), {GUI_2_DSP, paneltest::FloatWord(-2.0f)});
+    PanelCommand(p, Id("set "), {GUI_2_DSP, FloatAsWord(-2.0f)});
     host.RunBlock();
     const auto reports = hosttest::Reports(host, p, Id("g2d "));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(hosttest::FloatWord(reports[0], 0), -2.0f);
-    EXPECT_EQ(Word(reports[0], 1), ST_STATIC);
+    EXPECT_EQ(FloatAt(reports[0], 0), -2.0f);
+    EXPECT_EQ(WordAt(reports[0], 1), ST_STATIC);
 }
 
 TEST(PanelCoupling, MessagesAndValuesArriveInTheOrderTheAudioSideSentThem) {
     Host host;
     Instance& p = Started(host);
     host.RunBlock();  // the start's 'g2d ' report reaches the panel
-    Command(p, Id("d2g "), {paneltest::FloatWord(1.0f)});
+    Command(p, Id("d2g "), {FloatAsWord(1.0f)});
     Command(p, Id("msg "), {0x01020304});
-    Command(p, Id("d2g "), {paneltest::FloatWord(2.0f)});
+    Command(p, Id("d2g "), {FloatAsWord(2.0f)});
     host.RunBlock();
 
     std::vector<std::string> seen;
@@ -132,9 +132,9 @@ TEST(PanelCoupling, MessagesAndValuesArriveInTheOrderTheAudioSideSentThem) {
         if (r.rfind("chg", 0) == 0 || r.rfind("dsp " + std::to_string(Id("note")), 0) == 0)
             seen.push_back(r);
     const std::vector<std::string> expected = {
-        "chg 8 " + std::to_string(paneltest::FloatWord(1.0f)) + " 1",
+        "chg 8 " + std::to_string(FloatAsWord(1.0f)) + " 1",
         "dsp " + std::to_string(Id("note")) + " 4 04030201",
-        "chg 8 " + std::to_string(paneltest::FloatWord(2.0f)) + " 2",
+        "chg 8 " + std::to_string(FloatAsWord(2.0f)) + " 2",
     };
     EXPECT_EQ(seen, expected);
     const auto messages =

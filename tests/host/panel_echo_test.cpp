@@ -7,23 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "echo_modes.h"
 #include "panel_test_util.h"
 
 using namespace vxhost;
 using namespace paneltest;
+using vxtest::EchoModeName;
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-const char* ModeName(EchoMode mode) {
-    switch (mode) {
-    case EchoMode::None: return "none";
-    case EchoMode::DuringWrite: return "during";
-    case EchoMode::AfterWrite: return "after";
-    }
-    return "?";
-}
 
 Instance& Open(Host& host, EchoMode mode) {
     Instance& p = host.AddInstance(PanelFixturePath(), "p");
@@ -63,12 +56,12 @@ TEST(PanelEcho, EachModeReportsOwnWritesAsItSays) {
          {LEVEL, MIRROR}},
     };
     for (const EchoCase& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " / " + ModeName(c.mode));
+        SCOPED_TRACE(std::string(c.what) + " / " + EchoModeName(c.mode));
         Host host;
         Instance& p = Open(host, c.mode);
         host.SetPanelValue("p", c.pin, c.value);
         for (const auto& [pin, value] : c.expect)
-            EXPECT_EQ(Bits(host.GetPanelValue("p", pin)), Bits(value)) << "pin " << pin;
+            EXPECT_EQ(FloatBits(host.GetPanelValue("p", pin)), FloatBits(value)) << "pin " << pin;
         EXPECT_EQ(Changes(host, p), c.changes);
         EXPECT_EQ(p.Panel().PinChangedCount(), static_cast<int64_t>(c.changes.size()));
         // The module counted what the host counted.
@@ -88,7 +81,7 @@ size_t Find(const Transcript& t, Match match) {
 
 TEST(PanelEcho, DuringWriteReportsInsideTheWriteAfterWriteOnceTheCallReturned) {
     for (EchoMode mode : {EchoMode::DuringWrite, EchoMode::AfterWrite}) {
-        SCOPED_TRACE(ModeName(mode));
+        SCOPED_TRACE(EchoModeName(mode));
         Host host;
         Open(host, mode);
         host.GetTranscript().Clear();
@@ -116,8 +109,8 @@ TEST(PanelEcho, DuringWriteReportsInsideTheWriteAfterWriteOnceTheCallReturned) {
 }
 
 TEST(PanelEcho, OutsideWritesNotifyOnlyWhenTheBitsChange) {
-    for (EchoMode mode : {EchoMode::None, EchoMode::DuringWrite, EchoMode::AfterWrite}) {
-        SCOPED_TRACE(ModeName(mode));
+    for (EchoMode mode : vxtest::kEchoModes) {
+        SCOPED_TRACE(EchoModeName(mode));
         Host host;
         Instance& p = Open(host, mode);
         host.SetPanelValue("p", STEPS, 20);  // above 10: no write back
@@ -137,7 +130,7 @@ TEST(PanelEcho, OutsideWritesNotifyOnlyWhenTheBitsChange) {
 
 TEST(PanelEcho, AnExchangeThatNeverSettlesStopsWithAnEchoLoopError) {
     for (EchoMode mode : {EchoMode::DuringWrite, EchoMode::AfterWrite}) {
-        SCOPED_TRACE(ModeName(mode));
+        SCOPED_TRACE(EchoModeName(mode));
         HostConfig config;
         config.max_panel_notifications = 50;
         Host host(config);

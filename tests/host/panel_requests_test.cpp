@@ -37,9 +37,9 @@ TEST(PanelRequests, InitialValuesComeFromTheDeclarations) {
         int32_t pin;
         uint32_t word;
     } cases[] = {
-        {LEVEL, Bits(1.5f)},     {MIRROR, 0},          {MODE, 0xFFFFFFFEu},  // "-2"
-        {ENABLED, 1},            {STEPS, 7},           {GUI_2_DSP, Bits(0.25f)},
-        {DSP_2_GUI_IN, 0},       {INPUTS, 0},
+        {LEVEL, FloatBits(1.5f)}, {MIRROR, 0},  {MODE, 0xFFFFFFFEu},  // "-2"
+        {ENABLED, 1},             {STEPS, 7},   {GUI_2_DSP, FloatBits(0.25f)},
+        {DSP_2_GUI_IN, 0},        {INPUTS, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(p.Pin(c.pin).info.name);
@@ -61,8 +61,8 @@ TEST(PanelRequests, ModuleWritesStoreTheWordTheirTypeTakes) {
         int32_t argument;
         uint32_t word;
     } cases[] = {
-        {"float from opt", LEVEL, "set ", FloatWord(-3.25f), Bits(-3.25f)},
-        {"SetInt on a float pin sends opt 0", LEVEL, "seti", 77, Bits(0.0f)},
+        {"float from opt", LEVEL, "set ", FloatAsWord(-3.25f), FloatBits(-3.25f)},
+        {"SetInt on a float pin sends opt 0", LEVEL, "seti", 77, FloatBits(0.0f)},
         {"int as it is", STEPS, "seti", 0x12345678, 0x12345678u},
         {"choice sign-extended from 16 bits", MODE, "seti", 0x0001FFFE, 0xFFFFFFFEu},
         {"choice 0x8000", MODE, "seti", 0x00008000, 0xFFFF8000u},
@@ -167,7 +167,7 @@ TEST(PanelRequests, PinCountCountsRepeatedCopiesAndTheAddedPin) {
         ASSERT_EQ(p.PanelPinCount(), count);
         for (int32_t k = 0; k < repeats; ++k) {
             const PinInfo& copy = p.Pin(kDeclaredPins + k).info;
-            EXPECT_TRUE(copy.repeated);
+            EXPECT_TRUE(copy.IsRepeated());
             EXPECT_EQ(copy.panel_index, kDeclaredPins + k);
             EXPECT_EQ(copy.audio_index, -1);  // the pin lives on the panel side only
         }

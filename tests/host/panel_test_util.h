@@ -24,12 +24,8 @@ enum PanelPin {
 };
 constexpr int32_t kDeclaredPins = 12;
 
-inline uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-inline int32_t FloatWord(float f) { return static_cast<int32_t>(Bits(f)); }
+using vxtest::FloatAsWord;
+using vxtest::FloatBits;
 
 // Sends a panel command: words, then bytes.
 inline void PanelCommand(vxhost::Instance& instance, int32_t id, std::vector<int32_t> words,

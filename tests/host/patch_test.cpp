@@ -77,12 +77,12 @@ TEST(Patch, MidiReachesWiredMidiInputsAtItsClock) {
     host.RunBlock();
     auto midi = Reports(host, b, Id("midi"));
     ASSERT_EQ(midi.size(), 1u);
-    EXPECT_EQ(Word(midi[0], 0), 45);
-    EXPECT_EQ(Word(midi[0], 1), note_on);
-    EXPECT_EQ(Word(midi[0], 2), 7);  // b's MIDI In, audio-side index
+    EXPECT_EQ(WordAt(midi[0], 0), 45);
+    EXPECT_EQ(WordAt(midi[0], 1), note_on);
+    EXPECT_EQ(WordAt(midi[0], 2), 7);  // b's MIDI In, audio-side index
     auto old_midi = Reports(host, old, Id("midi"));
     ASSERT_EQ(old_midi.size(), 1u);
-    EXPECT_EQ(Word(old_midi[0], 2), 8);  // revision 2150 numbering
+    EXPECT_EQ(WordAt(old_midi[0], 2), 8);  // revision 2150 numbering
     auto sent = host.GetTranscript().Requests(a.Id(), HM_SEND_MIDI);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].index, a.Pin(MIDI_OUT).info.audio_index);
@@ -98,7 +98,7 @@ TEST(Patch, MidiFromTheUserReachesAnInput) {
     host.RunBlock();
     auto midi = Reports(host, a, Id("midi"));
     ASSERT_EQ(midi.size(), 1u);
-    EXPECT_EQ(Word(midi[0], 0), 30);
+    EXPECT_EQ(WordAt(midi[0], 0), 30);
 }
 
 TEST(Patch, WiringErrorsAreOneLineNamingTheWire) {
@@ -179,7 +179,7 @@ TEST(Patch, ValueOutputsCarryTheirValueToWiredInputsWithTheStatus) {
     EXPECT_EQ(events.back().event.ptr, f.Pin(NAME).info.audio_index);
     EXPECT_EQ(PinReports(host, f).back(), std::make_pair(6, int32_t(ST_CHANGED)));
     auto vals = Ask(host, f, Id("vals"));
-    EXPECT_EQ(FloatWord(vals, 0), 3.0f);
+    EXPECT_EQ(FloatAt(vals, 0), 3.0f);
     EXPECT_EQ(std::string(vals.begin() + 16, vals.end()), "text 3");
     EXPECT_EQ(host.GetPin("v", "Value Out").value.number, 3.0);
     EXPECT_EQ(host.GetPin("f", "Name").value.text, "text 3");

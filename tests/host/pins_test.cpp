@@ -17,10 +17,10 @@ struct PinsReport {
 PinsReport AskPins(Host& host, Instance& i) {
     auto r = Ask(host, i, Id("pins"));
     PinsReport out;
-    out.count = Word(r, 0);
+    out.count = WordAt(r, 0);
     for (int32_t k = 0; k < out.count; ++k) {
-        out.datatypes.push_back(Word(r, 1 + 2 * k));
-        out.in_member.push_back(Word(r, 2 + 2 * k));
+        out.datatypes.push_back(WordAt(r, 1 + 2 * k));
+        out.in_member.push_back(WordAt(r, 2 + 2 * k));
     }
     return out;
 }
@@ -84,8 +84,8 @@ TEST(Pins, Revision2150AndRevision2230DifferInAudioIndices) {
     Instance& old = host.AddInstance(Fixture2150Path(), "old");
     host.Start();
     // 'qst ' asks the status of an audio-side index; 'getp' whether it exists.
-    EXPECT_EQ(Word(Ask(host, a, Id("getp"), {10}), 0), 0);
-    EXPECT_EQ(Word(Ask(host, old, Id("getp"), {10}), 0), 1);
+    EXPECT_EQ(WordAt(Ask(host, a, Id("getp"), {10}), 0), 0);
+    EXPECT_EQ(WordAt(Ask(host, old, Id("getp"), {10}), 0), 1);
     // The Out pin is 1 in 2230 and 2 in 2150: a status for it goes there.
     EXPECT_EQ(a.Pin(OUT).info.audio_index, 1);
     EXPECT_EQ(old.Pin(OUT).info.audio_index, 2);
@@ -110,7 +110,7 @@ TEST(Pins, RepeatedTailGetsBuffersFromTheHost) {
     ASSERT_EQ(a.Pins().size(), 14u);
     for (int32_t k = 0; k < 3; ++k) {
         const PinInfo& info = a.Pin(11 + k).info;
-        EXPECT_TRUE(info.repeated);
+        EXPECT_TRUE(info.IsRepeated());
         EXPECT_EQ(info.repeat_number, k + 1);
         EXPECT_EQ(info.name, "Extra In " + std::to_string(k + 2));
         EXPECT_EQ(info.declaration_index, EXTRA_IN);
@@ -159,8 +159,8 @@ TEST(Pins, FewerHostPinsThanDeclarations) {
     ASSERT_EQ(r.count, 5);
     EXPECT_EQ(r.datatypes, (std::vector<int32_t>{DT_FSAMPLE, DT_FSAMPLE, DT_FLOAT32, DT_CHOICE,
                                                  DT_INT32}));
-    EXPECT_EQ(Word(Ask(host, a, Id("getp"), {4}), 0), 1);
-    EXPECT_EQ(Word(Ask(host, a, Id("getp"), {5}), 0), 0);
+    EXPECT_EQ(WordAt(Ask(host, a, Id("getp"), {4}), 0), 1);
+    EXPECT_EQ(WordAt(Ask(host, a, Id("getp"), {5}), 0), 0);
     host.RunBlock();  // statuses for pins the module ignores do no harm
 }
 
@@ -169,10 +169,10 @@ TEST(Pins, DefaultsAreWrittenIntoTheVariablesBeforeOpen) {
     Instance& a = host.AddInstance(FixturePath(), "a");
     host.Start();
     auto r = Ask(host, a, Id("vals"));
-    EXPECT_EQ(FloatWord(r, 0), 2.5f);
-    EXPECT_EQ(Word(r, 1), 5);  // "Half"
-    EXPECT_EQ(Word(r, 2), 7);
-    EXPECT_EQ(Word(r, 3), 1);
+    EXPECT_EQ(FloatAt(r, 0), 2.5f);
+    EXPECT_EQ(WordAt(r, 1), 5);  // "Half"
+    EXPECT_EQ(WordAt(r, 2), 7);
+    EXPECT_EQ(WordAt(r, 3), 1);
     EXPECT_EQ(std::string(r.begin() + 16, r.end()), "hello");
 }
 
@@ -186,10 +186,10 @@ TEST(Pins, UserValuesAreWrittenBeforeOpen) {
     host.SetPinValue("a", "Name", "world");
     host.Start();
     auto r = Ask(host, a, Id("vals"));
-    EXPECT_EQ(FloatWord(r, 0), 1.25f);
-    EXPECT_EQ(Word(r, 1), 1);
-    EXPECT_EQ(Word(r, 2), 42);
-    EXPECT_EQ(Word(r, 3), 0);
+    EXPECT_EQ(FloatAt(r, 0), 1.25f);
+    EXPECT_EQ(WordAt(r, 1), 1);
+    EXPECT_EQ(WordAt(r, 2), 42);
+    EXPECT_EQ(WordAt(r, 3), 0);
     EXPECT_EQ(std::string(r.begin() + 16, r.end()), "world");
 }
 

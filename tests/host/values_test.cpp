@@ -61,21 +61,34 @@ TEST(EnumList, Range) {
 }
 
 TEST(Values, ParseByDataType) {
-    PinInfo pin;
-    pin.name = "p";
-    pin.datatype = DT_FLOAT32;
-    EXPECT_EQ(ParsePinValue(pin, " 2.5 ").number, 2.5);
-    EXPECT_THROW(ParsePinValue(pin, "2.5x"), HostError);
-    pin.datatype = DT_BOOLEAN;
-    EXPECT_EQ(ParsePinValue(pin, "On").number, 1.0);
-    EXPECT_EQ(ParsePinValue(pin, "no").number, 0.0);
-    EXPECT_EQ(ParsePinValue(pin, "2").number, 1.0);
-    pin.datatype = DT_INT32;
-    EXPECT_EQ(ParsePinValue(pin, "-12").number, -12.0);
-    pin.datatype = DT_STRING;
-    EXPECT_EQ(ParsePinValue(pin, "a b").text, "a b");
-    pin.datatype = DT_MIDI_STREAM;
-    EXPECT_THROW(ParsePinValue(pin, "1"), HostError);
+    enum class Expect { Number, Text, Throws };
+    const struct {
+        int32_t datatype;
+        const char* text;
+        Expect expect;
+        double number;      // Expect::Number
+        const char* value;  // Expect::Text
+    } cases[] = {
+        {DT_FLOAT32, " 2.5 ", Expect::Number, 2.5, nullptr},  // spaces around are fine
+        {DT_FLOAT32, "2.5x", Expect::Throws, 0, nullptr},
+        {DT_BOOLEAN, "On", Expect::Number, 1.0, nullptr},
+        {DT_BOOLEAN, "no", Expect::Number, 0.0, nullptr},
+        {DT_BOOLEAN, "2", Expect::Number, 1.0, nullptr},  // a number: true unless 0
+        {DT_INT32, "-12", Expect::Number, -12.0, nullptr},
+        {DT_STRING, "a b", Expect::Text, 0, "a b"},
+        {DT_MIDI_STREAM, "1", Expect::Throws, 0, nullptr},  // a MIDI pin has no value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(DataTypeName(c.datatype) + " '" + c.text + "'");
+        PinInfo pin;
+        pin.name = "p";
+        pin.datatype = c.datatype;
+        switch (c.expect) {
+        case Expect::Number: EXPECT_EQ(ParsePinValue(pin, c.text).number, c.number); break;
+        case Expect::Text: EXPECT_EQ(ParsePinValue(pin, c.text).text, c.value); break;
+        case Expect::Throws: EXPECT_THROW(ParsePinValue(pin, c.text), HostError); break;
+        }
+    }
 }
 
 TEST(Values, DefaultsThatDoNotReadAreZeroOrTheFirstChoice) {

@@ -1,16 +1,21 @@
 // The pieces the panel value modules share, on their own: the MW identity
-// formats, the counting of repeating inputs, and the two echo guards, driven
-// through a small fake host that answers value requests from a pin array
-// and can call back into the panel while a write is in progress.
+// formats, the counting of repeating inputs, int pins, added pins and the
+// two echo guards, driven through a small fake host that answers value and
+// pin-count requests, records the pins added and the int writes, and can
+// call back into the panel while a write is in progress.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "panel_audio.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
+#include "words.h"
 
 namespace {
 
@@ -62,10 +67,10 @@ struct TableVariables {
 };
 
 const panel::PinRow<TableVariables> kTable[] = {
-    {"Gain", DR_SETTING, DT_FLOAT32, 0x28400, &TableVariables::gain, "10"},
-    {"Plain", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Choice", DR_IN, DT_CHOICE, 0xC00, &TableVariables::choice},
-    {"Flag", DR_IN, DT_BOOLEAN, 0x44C, &TableVariables::flag},
+    {{"Gain", DR_SETTING, DT_FLOAT32, "10", nullptr, 0x28400}, &TableVariables::gain},
+    {{"Plain", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Choice", DR_IN, DT_CHOICE, nullptr, nullptr, 0xC00}, &TableVariables::choice},
+    {{"Flag", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &TableVariables::flag},
 };
 
 class TableModule : public panel::PlainModule<TableVariables> {
@@ -135,32 +140,38 @@ TEST(PanelRepeatingInputs, LeaveOutTheSpareCopy) {
     }
 }
 
-// ---- Guards, through a fake host ----
+// ---- Through a fake host: the guards, int pins, added pins, repeating inputs ----
+
+using AddedPinRequest = std::tuple<int32_t, int32_t, std::string>;  // datatype, direction, name
 
 struct FakePanelHost {
+    // Float words: HG_SET_VALUE stores the float it carries in opt.
     std::vector<uint32_t> pins = std::vector<uint32_t>(8, 0);
     int32_t writes = 0;
+    // (pin, value) of every HG_SET_VALUE: an int write carries its word in value.
+    std::vector<std::pair<int32_t, int32_t>> value_arguments;
     // Called inside HG_SET_VALUE, after the value is stored.
     std::function<void(int32_t pin)> during_write;
+    int32_t pin_count = 0;  // the answer to HG_PIN_COUNT
+    std::vector<AddedPinRequest> added;
 };
 FakePanelHost* g_fake = nullptr;
 
 int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
-    (void)value;
-    if (opcode == HG_GET_VALUE) {
-        std::memcpy(ptr, &g_fake->pins.at(index), 4);
-    } else if (opcode == HG_SET_VALUE) {
+    switch (opcode) {
+    case HG_GET_VALUE: std::memcpy(ptr, &g_fake->pins.at(index), 4); break;
+    case HG_SET_VALUE:
         std::memcpy(&g_fake->pins.at(index), &opt, 4);
+        g_fake->value_arguments.emplace_back(index, value);
         ++g_fake->writes;
         if (g_fake->during_write) g_fake->during_write(index);
+        break;
+    case HG_PIN_COUNT: return g_fake->pin_count;
+    case HG_ADD_PIN:
+        g_fake->added.emplace_back(index, value, static_cast<const char*>(ptr));
+        return 0;
     }
     return 0;
-}
-
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
 }
 
 class BusyPanel : public panel::BusyGuardedGui {
@@ -194,7 +205,7 @@ TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
     };
     panel.WritePinGuarded(2, 4.5f);
     EXPECT_EQ(host.writes, 1);
-    EXPECT_EQ(host.pins[2], Bits(4.5f));
+    EXPECT_EQ(host.pins[2], vxtest::FloatBits(4.5f));
     EXPECT_EQ(host.pins[3], 0u);
     EXPECT_EQ(panel.m_busy, 0);
 
@@ -232,17 +243,17 @@ TEST_F(PanelGuards, OwnLastWriteIsRecognisedUntilAnotherValueArrives) {
     EXPECT_FALSE(panel.ReadChange(pin, value)) << "a late report of the module's own write";
     EXPECT_FALSE(panel.ReadChange(pin, value)) << "still its own value";
 
-    host.pins[3] = Bits(2.0f);  // changed from outside
+    host.pins[3] = vxtest::FloatBits(2.0f);  // changed from outside
     EXPECT_TRUE(panel.ReadChange(pin, value));
     EXPECT_EQ(value, 2.0f);
 
-    host.pins[3] = Bits(1.0f);  // and back to the module's old value
+    host.pins[3] = vxtest::FloatBits(1.0f);  // and back to the module's old value
     EXPECT_TRUE(panel.ReadChange(pin, value)) << "the module forgot its write after 2.0";
     EXPECT_EQ(value, 1.0f);
 
     // Bit for bit: -0.0 is not the 0.0 the module wrote.
     panel.WriteAndRemember(3, 0.0f);
-    host.pins[3] = Bits(-0.0f);
+    host.pins[3] = vxtest::FloatBits(-0.0f);
     EXPECT_TRUE(panel.ReadChange(pin, value));
 }
 
@@ -256,6 +267,66 @@ TEST_F(PanelGuards, WriteIsRememberedBeforeTheHostSeesIt) {
     };
     panel.WriteAndRemember(1, 0.25f);
     EXPECT_TRUE(recognised);
+}
+
+// ---- Int pins, added pins and repeating inputs, through the fake host ----
+
+class AccessPanel : public panel::PanelGui {
+public:
+    AccessPanel() : PanelGui(&FakeCallback, 0) {}
+    using PanelGui::AddPanelPins;
+    using PanelGui::CurrentRepeatingInputs;
+    using PanelGui::ReadInt;
+    using PanelGui::WriteInt;
+};
+
+using PanelAccess = PanelGuards;
+
+TEST_F(PanelAccess, IntPinsPassTheirWholeWord) {
+    AccessPanel panel;
+    // Read as the host stores it: a choice of -32768 sign-extended, a bool 1.
+    host.pins[2] = 0xFFFF8000u;
+    host.pins[3] = 1u;
+    EXPECT_EQ(panel.ReadInt(2), -32768);
+    EXPECT_EQ(panel.ReadInt(3), 1);
+    // Written in the value argument, with the float argument 0.
+    panel.WriteInt(5, -2);
+    panel.WriteInt(6, 0x12345678);
+    EXPECT_EQ(host.value_arguments,
+              (std::vector<std::pair<int32_t, int32_t>>{{5, -2}, {6, 0x12345678}}));
+    EXPECT_EQ(host.pins[5], vxtest::FloatBits(0.0f));
+}
+
+TEST_F(PanelAccess, AddsPanelPinsInTableOrder) {
+    AccessPanel panel;
+    const panel::AddedPin pins[] = {
+        {DT_FLOAT32, DR_IN, "Spread"},
+        {DT_BOOLEAN, DR_OUT, "Gate"},
+        {DT_STRING, DR_IN, "Label"},
+    };
+    panel.AddPanelPins(pins);
+    // HG_ADD_PIN carries the datatype as its index and the direction as its value.
+    EXPECT_EQ(host.added, (std::vector<AddedPinRequest>{{DT_FLOAT32, DR_IN, "Spread"},
+                                                        {DT_BOOLEAN, DR_OUT, "Gate"},
+                                                        {DT_STRING, DR_IN, "Label"}}));
+}
+
+TEST_F(PanelAccess, RepeatingInputsFollowTheHostsCurrentPinCount) {
+    AccessPanel panel;
+    // One fixed output before the repeating input, as the MW logic modules.
+    const struct {
+        int32_t pin_count, first, count;
+    } cases[] = {
+        {2, 1, 0},  // only the spare copy
+        {4, 1, 2},  // inputs 1 and 2, spare 3
+        {9, 1, 7},  // after copies were added
+    };
+    for (const auto& c : cases) {
+        host.pin_count = c.pin_count;
+        const panel::RepeatingInputs r = panel.CurrentRepeatingInputs(1);
+        EXPECT_EQ(r.first, c.first) << c.pin_count << " pins";
+        EXPECT_EQ(r.count, c.count) << c.pin_count << " pins";
+    }
 }
 
 }  // namespace

@@ -17,16 +17,16 @@ struct Variables {
     bool input;
 };
 const panel::PinRow<Variables> kPins[] = {
-    {"Output", DR_OUT, DT_BOOLEAN, IO_UI_COMMUNICATION, &Variables::output},
-    {"Input", DR_IN, DT_BOOLEAN, 0x44C, &Variables::input},
+    {{"Output", DR_OUT, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}, &Variables::output},
+    {{"Input", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &Variables::input},
 };
 const panel::MwIdentity kIdentity = {"MW_Fixture", "2.0", nullptr, "v2.0", 2190};
 using Base = panel::MwModule<Variables>;
 #elif PANEL_FIXTURE_FAMILY == 2
 struct Variables {};
 const panel::PinRow<Variables> kPins[] = {
-    {"In", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION},
-    {"Out", DR_OUT, DT_FLOAT32, IO_UI_COMMUNICATION},
+    {{"In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 };
 constexpr vx::Identity kIdentity =
     panel::SameNameIdentity("wk:Fixture", "Fixture of the wk family.");
@@ -39,8 +39,8 @@ struct Variables {
     float in;
 };
 const panel::PinRow<Variables> kPins[] = {
-    {"In", DR_IN, DT_FLOAT32, IO_UI_COMMUNICATION | IO_ALSO_DSP, &Variables::in, ""},
-    {"Gain", DR_SETTING, DT_FLOAT32, 0x28400, &Variables::gain, "10"},
+    {{"In", DR_IN, DT_FLOAT32, "", nullptr, IO_UI_COMMUNICATION | IO_ALSO_DSP}, &Variables::in},
+    {{"Gain", DR_SETTING, DT_FLOAT32, "10", nullptr, 0x28400}, &Variables::gain},
 };
 constexpr vx::Identity kIdentity = panel::SameNameIdentity("JY Fixture", "");
 using Base = panel::JyModule<Variables>;

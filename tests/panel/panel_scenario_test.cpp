@@ -12,13 +12,14 @@
 // bit with values worked out by hand (the less obvious ones in comments).
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "echo_modes.h"
 #include "vx_host/host.h"
+#include "words.h"
 
 namespace {
 
@@ -168,32 +169,19 @@ const Scenario kScenarios[] = {
      }},
 };
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 struct Case {
     const Scenario* scenario;
     EchoMode mode;
 };
 
-const char* ModeName(EchoMode mode) {
-    switch (mode) {
-    case EchoMode::None: return "no_echo";
-    case EchoMode::DuringWrite: return "echo_during_write";
-    case EchoMode::AfterWrite: return "echo_after_write";
-    }
-    return "?";
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.scenario->name << " / " << vxtest::EchoModeName(c.mode);
 }
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.scenario->name << " / " << ModeName(c.mode); }
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const Scenario& s : kScenarios)
-        for (EchoMode mode : {EchoMode::None, EchoMode::DuringWrite, EchoMode::AfterWrite})
+        for (EchoMode mode : vxtest::kEchoModes)
             cases.push_back({&s, mode});
     return cases;
 }
@@ -219,7 +207,7 @@ TEST_P(PanelScenario, EndsInTheExpectedValuesWithBoundedNotifications) {
             ++sets;
             break;
         case Step::EXPECT:
-            EXPECT_EQ(Bits(panel.Get(step.pin)), Bits(step.value))
+            EXPECT_EQ(vxtest::FloatBits(panel.Get(step.pin)), vxtest::FloatBits(step.value))
                 << "step " << i << ": pin " << step.pin << " is " << panel.Get(step.pin)
                 << ", expected " << step.value;
             break;
@@ -234,7 +222,7 @@ TEST_P(PanelScenario, EndsInTheExpectedValuesWithBoundedNotifications) {
 INSTANTIATE_TEST_SUITE_P(Modules, PanelScenario, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.scenario->name) + "_" +
-                                    ModeName(info.param.mode);
+                                    vxtest::EchoModeName(info.param.mode);
                          });
 
 }  // namespace

@@ -43,6 +43,34 @@ TEST(ToolPanel, PatchSetsPanelValuesAfterTheStartAndPrintsFinalOnes) {
                                                       "p.Label = hello"}));
 }
 
+// "pins" and "panel" read true/false alike: a bool pin takes it, a pin of
+// another type refuses it at its place.
+TEST(ToolPanel, PinsAndPanelReadTrueFalseAlike) {
+    for (const std::string field : {"pins", "panel"}) {
+        SCOPED_TRACE(field);
+        TempDir dir;
+        const auto render = [&](const std::string& values) {
+            WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"p": {
+                "module": ")" + PanelFixturePath() + R"(", ")" + field + R"(": {)" + values +
+                                          R"(}}}, "print_panel": ["p.Enabled"]})");
+            return RunTool({"render", dir / "p.json"});
+        };
+        // "Enabled" starts true; its panel answers every change it is told
+        // of, so the value set is the one it holds already.
+        const ToolResult bool_pin = render(R"("Enabled": true)");
+        EXPECT_EQ(bool_pin.exit_code, 0) << bool_pin.err;
+        EXPECT_EQ(bool_pin.out, "p.Enabled = true\n");
+
+        const ToolResult float_pin = render(R"("Level": true)");
+        EXPECT_EQ(float_pin.exit_code, 1);
+        EXPECT_NE(float_pin.err.find("instances.p." + field + ".Level: "), std::string::npos)
+            << float_pin.err;
+        EXPECT_NE(float_pin.err.find("true/false is for bool pins, not for float pins"),
+                  std::string::npos)
+            << float_pin.err;
+    }
+}
+
 TEST(ToolPanel, BadPanelEntriesAreReportedAtTheirPlace) {
     const struct {
         const char* body;

@@ -1,7 +1,7 @@
 // The audio side of one instance: the VXModuleRecord that makeModule
 // returned, its dispatcher, event and process entries, the instance's event
 // queue and sample clock, sleep, and the answers to every HM_ request
-// (callbacks.cpp). The Host drives it block by block (scheduler.cpp); tests
+// (audio_callbacks.cpp). The Host drives it block by block (scheduler.cpp); tests
 // may drive it raw.
 #pragma once
 
@@ -31,17 +31,6 @@ public:
     // with IO_ALSO_DSP): the value goes into the pin's variable, with an
     // ET_PIN_UPDATE ST_CHANGED at the current clock.
     virtual void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) = 0;
-};
-
-// A message the audio side sent to its panel with HM_SEND_TO_GUI, kept until
-// the panel side delivers it as GO_DSP_MESSAGE (after the block).
-struct GuiMessage {
-    int32_t id = 0;
-    std::vector<uint8_t> data;
-    uint32_t clock = 0;
-    // Its place among everything the audio side sent its panel side
-    // (Instance::NextMailSequence), so that the panel gets it all in order.
-    uint64_t sequence = 0;
 };
 
 class AudioSide {
@@ -82,11 +71,9 @@ public:
     // ---- Clock and scheduling ---------------------------------------------
     uint32_t SampleClock() const { return static_cast<uint32_t>(m_now); }
     uint32_t BufferBase() const { return static_cast<uint32_t>(m_buffer_base); }
-    int64_t Now() const { return m_now; }
     // Sets the clock between blocks (buffer base and clock both at clock).
     void SetIdleClock(int64_t clock);
     void Queue(QueuedEvent event);
-    const EventQueue& Events() const { return m_queue; }
     // Processes one block of frames samples whose first sample has clock
     // base: delivers every event at its clock and calls process for the
     // stretches between them (see scheduler.cpp).
@@ -100,11 +87,7 @@ public:
     int32_t PinCountAnswer() const;
     void SetPinCountAnswer(std::optional<int32_t> count) { m_pin_count_answer = count; }
 
-    // HM_SEND_TO_GUI messages not yet taken by a panel side.
-    const std::vector<GuiMessage>& GuiMessages() const { return m_gui_messages; }
-    std::vector<GuiMessage> TakeGuiMessages();
-
-    // The HM_ answers (callbacks.cpp).
+    // The HM_ answers (audio_callbacks.cpp).
     // record is the caller's record (during makeModule the host does not
     // know it yet).
     int32_t OnHostRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
@@ -113,6 +96,9 @@ public:
 private:
     void RequireRecord(const char* what) const;
     void Deliver(QueuedEvent& q, int64_t at);
+    // Records e (clock: what HM_SAMPLE_CLOCK answers meanwhile) and hands it
+    // to the event entry.
+    void HandOver(VxEvent& e, uint32_t clock);
     void DeliverDue(int64_t at);
     int32_t AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
                           void* ptr, TranscriptEntry* entry);
@@ -133,7 +119,6 @@ private:
 
     EventQueue m_queue;
     std::optional<int32_t> m_pin_count_answer;
-    std::vector<GuiMessage> m_gui_messages;
 };
 
 }  // namespace vxhost

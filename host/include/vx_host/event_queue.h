@@ -33,10 +33,8 @@ class EventQueue {
 public:
     void Push(QueuedEvent event);
     bool Empty() const { return m_events.empty(); }
-    size_t Size() const { return m_events.size(); }
     const QueuedEvent& Front() const { return m_events.front(); }
     QueuedEvent Pop();
-    void Clear() { m_events.clear(); }
 
 private:
     std::deque<QueuedEvent> m_events;

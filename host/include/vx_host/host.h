@@ -2,13 +2,14 @@
 // that drives them block by block. Used by the tests, the benchmarks and the
 // vxhost command-line tool:
 //
-//   vxhost::Host host({.sample_rate = 48000, .block_size = 64});
-//   host.AddInstance("modules/wave_osc.vxm", "osc");
+//   vxhost::HostConfig config;
+//   config.sample_rate = 48000;
+//   vxhost::Host host(config);
 //   host.AddInstance("modules/state_variable_filter.vxm", "svf");
-//   host.SetPinValue("osc", "Waveform", "Saw");
-//   host.Connect("osc.Audio Out", "svf.Signal");
+//   host.FeedInput("svf", "Signal", samples);  // 1.0 = 10 V
+//   host.SetPinValue("svf", "Pitch", 6.0);     // volts
 //   host.RecordOutput("svf", "Lowpass");
-//   host.Run(48000);                       // opens everything first
+//   host.Run(48000);                           // opens everything first
 //   const std::vector<float>& out = host.Recorded("svf", "Lowpass");
 //
 // Pins are named "instance.pin" in Connect (split at the first '.'); a pin is
@@ -161,6 +162,8 @@ public:
     // Feeds an unconnected audio input with samples (1.0 = 10 V) from the
     // current clock on; the input streams (ST_STREAMING) until the samples
     // run out, then holds 0.0 and gets ST_STATIC at the clock after the last.
+    // A feed replaces the input's previous one (samples or callback); an
+    // input that streams already is not told ST_STREAMING again.
     void FeedInput(const std::string& instance, const std::string& pin,
                    std::vector<float> samples);
     // Feeds an unconnected audio input from a callback that fills each block
@@ -189,7 +192,6 @@ public:
 
     // ---- Running ------------------------------------------------------------
     void Start();
-    bool Started() const { return m_started; }
     // One block of frames samples (0: the configured block size; at most it).
     void RunBlock(int32_t frames = 0);
     // frames samples in whole blocks, the last one shorter when needed.
@@ -199,13 +201,17 @@ public:
     std::vector<Instance*> Order() const;
 
 private:
+    // What fills a fed input: samples until they run out, or (callback set)
+    // a callback for every block, which never ends.
     struct Feed {
         Instance* instance = nullptr;
         int32_t pin = -1;
+        InputCallback callback;
         std::vector<float> samples;
         size_t position = 0;
-        bool ended = false;
-        InputCallback callback;
+        // The input streams: it was told ST_STREAMING (or will be, at the
+        // start) and not ST_STATIC since.
+        bool streaming = false;
     };
     struct Recording {
         Instance* instance = nullptr;
@@ -224,14 +230,25 @@ private:
     bool Reaches(const Instance* from, const Instance* to) const;
     std::vector<Instance*> ComputeOrder() const;
     Feed& FeedFor(const std::string& instance, const std::string& pin);
+    // The feed's input streams from now on: ST_STREAMING at the next block
+    // unless it streams already (before the start, Start says so).
+    void StartStreaming(Feed& feed);
     void AssignBuffers();
     // scheduler.cpp
     void FillFeeds(int64_t base, int32_t frames);
     void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
                      const PinValue* value, bool refill);
+    // An ET_MIDI for the MIDI input pin (table index) at when.
+    void QueueMidi(Instance& instance, int32_t pin, int32_t message, int64_t when);
     void ApplyValue(Instance& instance, int32_t pin, const PinValue& value);
     // host_panel.cpp
     void ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& value);
+    // The pin at panel index pin (not a pin named "#N"); throws HostError
+    // when there is none.
+    std::pair<Instance*, int32_t> ResolvePanelIndex(const std::string& instance, int32_t pin);
+    // SetPanelValue's number on a resolved pin; place names it in errors.
+    void SetPanelNumber(Instance& instance, int32_t pin, double number,
+                        const std::string& place);
     std::pair<PinRef, PinRef> ResolvePanelWire(const std::string& from, const std::string& to,
                                                const std::string& wire);
 

@@ -51,14 +51,10 @@ public:
     const std::vector<HostPin>& Pins() const { return m_pins; }
     HostPin& Pin(int32_t table_index) { return m_pins.at(table_index); }
     const HostPin& Pin(int32_t table_index) const { return m_pins.at(table_index); }
-    int32_t DeclaredPinCount() const { return m_declared; }
     // Table index of the pin called name (first match), or of "#N" (table
     // index N); -1 when there is none.
     int32_t FindPin(const std::string& name) const;
-    // As FindPin, but throws HostError naming instance and pin.
-    int32_t PinIndex(const std::string& name) const;
     int32_t PinByAudioIndex(int32_t audio_index) const;  // -1 when none
-    int32_t PinByDeclarationIndex(int32_t declaration_index) const;
     int32_t PinByPanelIndex(int32_t panel_index) const;
     // Number of pins with an audio-side index (what HM_PIN_COUNT answers
     // unless overridden).
@@ -81,8 +77,6 @@ public:
     int32_t CoupledPanelInput(int32_t pin) const {
         return pin == m_dsp_out && pin >= 0 ? m_dsp_in : -1;
     }
-    // Numbers what the audio side sends its panel side, in order.
-    uint64_t NextMailSequence() { return ++m_mail_sequence; }
 
     // ---- Callback target ------------------------------------------------
     int32_t OnAudioRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
@@ -91,21 +85,23 @@ public:
                            void* ptr, float opt) override;
 
 private:
+    // Reads the declarations (MO_GET_PIN_PROPERTIES) into the declared pins
+    // of the table, with their audio-side indices and default values.
     void QueryDeclarations();
-    void BuildPinTable();
+    // Replaces the copies of an IO_REPEATING last pin (m_repeat_count of
+    // them) after the declared pins, which keep their state.
+    void BuildRepeatedTail();
 
     int32_t m_id;
     std::string m_name;
     std::shared_ptr<Library> m_library;
     int32_t m_handle = 0;
     int32_t m_repeat_count = 0;
-    std::vector<PinInfo> m_declarations;
-    int32_t m_declared = 0;
+    int32_t m_declared = 0;  // the declared pins head the table
     std::vector<HostPin> m_pins;
     std::vector<int32_t> m_by_audio_index;
     int32_t m_dsp_out = -1;
     int32_t m_dsp_in = -1;
-    uint64_t m_mail_sequence = 0;
     AudioSide m_audio;
     PanelSide m_panel;
 };

@@ -41,7 +41,6 @@ public:
 
     // Runs action as an outside action, or as part of the one running.
     void Act(const std::function<void()>& action);
-    bool Acting() const { return m_depth > 0; }
 
     void Post(const PanelNotice& notice) { m_queue.push_back(notice); }
     // Delivers what is pending now, inside the running action (which must
@@ -59,7 +58,6 @@ public:
     // An exception caught where it could not be thrown (inside a module's
     // call): the action fails with it when it returns.
     void Fail(const std::string& message);
-    bool Failed() const { return !m_error.empty(); }
 
 private:
     const HostConfig& m_config;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,6 @@ public:
 
     // ---- Echo and counters ----------------------------------------------------
     void SetEchoMode(EchoMode mode) { m_echo = mode; }
-    EchoMode GetEchoMode() const { return m_echo; }
     // GO_PIN_CHANGED notifications delivered to this panel.
     int64_t PinChangedCount() const { return m_pin_changed; }
     int64_t RedrawCount() const { return m_redraws; }
@@ -98,12 +98,18 @@ public:
     void PostConnection(int32_t pin, bool connected);
 
     // ---- From the audio side ----------------------------------------------------
+    // Both kinds of mail wait in one queue, in the order sent; past
+    // kMaxAudioMail the oldest goes first.
     // The value reported on "DSP 2 GUI - Out", for the panel pin (table index).
     void PostFromAudio(int32_t pin, uint32_t word);
+    // An HM_SEND_TO_GUI message (identifier and payload).
+    void PostMessageFromAudio(int32_t id, std::vector<uint8_t> data);
+    // Whether DeliverMail has anything to deliver now.
     bool HasMail() const;
-    // Stores the posted values and, once the panel exists, delivers the
-    // HM_SEND_TO_GUI messages as GO_DSP_MESSAGE, all in the order sent, each
-    // settled before the next. Called at the top of an action (Host).
+    // Delivers the mail in the order sent, each settled before the next:
+    // values are stored on their pins; messages go out as GO_DSP_MESSAGE
+    // once the panel exists (until then they stay queued). Called at the
+    // top of an action (Host).
     void DeliverMail();
 
     // Used by PanelPost.
@@ -116,11 +122,16 @@ public:
 
 private:
     enum class Writer { Module, Outside };
-    struct AudioValue {
-        uint64_t sequence = 0;
+    // What the audio side sent: a value for a panel pin (pin >= 0), or an
+    // HM_SEND_TO_GUI message (pin -1).
+    struct Mail {
         int32_t pin = -1;
         uint32_t word = 0;
+        int32_t id = 0;
+        std::vector<uint8_t> data;
+        bool IsMessage() const { return pin < 0; }
     };
+    void PostMail(Mail mail);
 
     void RequireRecord(const char* what) const;
     int32_t DispatchNow(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt,
@@ -147,7 +158,10 @@ private:
     bool m_idle = false;
     int64_t m_pin_changed = 0;
     int64_t m_redraws = 0;
-    std::vector<AudioValue> m_from_audio;
+    std::deque<Mail> m_mail;
 };
+
+// Bound on the mail kept for a panel side that does not take it.
+constexpr size_t kMaxAudioMail = 4096;
 
 }  // namespace vxhost

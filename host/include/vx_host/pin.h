@@ -36,9 +36,8 @@ struct PinInfo {
     int32_t declaration_index = -1;
     int32_t audio_index = -1;
     int32_t panel_index = -1;
-    bool repeated = false;      // a pin the host added after an IO_REPEATING pin
     bool added = false;         // a pin the panel side added with HG_ADD_PIN
-    int32_t repeat_number = 0;  // 1, 2, ... for repeated pins
+    int32_t repeat_number = 0;  // 1, 2, ... for pins the host added after an IO_REPEATING pin
     std::string name;           // repeated pins: "<name> 2", "<name> 3", ...
     int32_t direction = DR_IN;
     int32_t datatype = DT_CHOICE;
@@ -53,6 +52,7 @@ struct PinInfo {
     bool IsInput() const { return direction != DR_OUT; }  // DR_IN and DR_SETTING
     bool IsAudio() const { return datatype == DT_FSAMPLE; }
     bool IsMidi() const { return datatype == DT_MIDI_STREAM; }
+    bool IsRepeated() const { return repeat_number > 0; }
     bool HasAudioSide() const { return audio_index >= 0; }
 };
 

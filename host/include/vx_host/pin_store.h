@@ -12,6 +12,8 @@
 
 namespace vxhost {
 
+// DT_FLOAT32 and DT_FSAMPLE: pins whose 4-byte word holds a float's bits.
+bool IsFloatPin(const PinInfo& pin);
 // The 4-byte word a value gives on the pin (see PanelPinState::word). A
 // DT_STRING, MIDI or unknown pin has the word 0.
 uint32_t PanelWord(const PinInfo& pin, const PinValue& value);

@@ -10,7 +10,6 @@ namespace vxhost {
 
 struct ProcessPointer {
     const VXProcessPointerInfo* info = nullptr;  // the address the module answered
-    int32_t version = 0;
     int32_t pointer_size = 0;
     void* pointer = nullptr;  // address of the object's m_process
     int32_t abi = 0;

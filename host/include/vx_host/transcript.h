@@ -1,8 +1,10 @@
-// What happened between the host and its modules, in order: every host
-// request a module made (HM_ opcodes), every dispatcher call the host made
-// (MO_ opcodes), every event the host delivered and every process call. Tests
-// read it to assert call orders and to read the fixture's reports (payloads
-// of HM_SEND_TO_GUI are copied).
+// What happened between the host and its modules, in order. Audio side:
+// every host request a module made (HM_ opcodes), every dispatcher call the
+// host made (MO_ opcodes), every event the host delivered and every process
+// call. Panel side: every host request a panel made (HG_ opcodes) and every
+// panel dispatcher call the host made (GO_ opcodes). Tests read it to assert
+// call orders and to read the fixtures' reports (payloads of HM_SEND_TO_GUI
+// and GO_DSP_MESSAGE, and the texts of HG_ requests, are copied).
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,16 @@ struct TranscriptEntry {
         e.offset = offset;
         e.frames = frames;
         e.process_entry = entry;
+        return e;
+    }
+    // An event handed to the event entry, with the clock HM_SAMPLE_CLOCK
+    // answered meanwhile.
+    static TranscriptEntry EventCall(int32_t instance, uint32_t clock, const VxEvent& event) {
+        TranscriptEntry e;
+        e.kind = EntryKind::Event;
+        e.instance = instance;
+        e.clock = clock;
+        e.event = event;
         return e;
     }
 };

@@ -29,10 +29,6 @@ std::string WorkingDirectory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-// Bound on the HM_SEND_TO_GUI messages kept for a panel side that does not
-// take them (the oldest go first).
-constexpr size_t kMaxGuiMessages = 4096;
-
 }  // namespace
 
 int32_t AudioSide::OnHostRequest(VXModuleRecord* record, int32_t opcode, int32_t index,
@@ -114,17 +110,14 @@ int32_t AudioSide::AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t
     }
 
     case HM_SEND_TO_GUI: {
-        GuiMessage message;
-        message.id = value;
-        message.clock = SampleClock();
-        message.sequence = m_owner.NextMailSequence();
+        // Kept (payload copied) for the panel side, which gets it after the block.
+        std::vector<uint8_t> data;
         if (ptr != nullptr && index > 0) {
             const auto* bytes = static_cast<const uint8_t*>(ptr);
-            message.data.assign(bytes, bytes + index);
+            data.assign(bytes, bytes + index);
         }
-        if (entry != nullptr) entry->payload = message.data;
-        if (m_gui_messages.size() >= kMaxGuiMessages) m_gui_messages.erase(m_gui_messages.begin());
-        m_gui_messages.push_back(std::move(message));
+        if (entry != nullptr) entry->payload = data;
+        m_owner.Panel().PostMessageFromAudio(value, std::move(data));
         return 0;
     }
 
