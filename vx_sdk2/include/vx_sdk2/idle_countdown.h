@@ -1,4 +1,4 @@
-// The countdown of an idle process function: the module keeps filtering for
+// The countdown of an idle process function: the module keeps working for
 // one block after its input stopped streaming, then asks the host to sleep on
 // every call while the idle function stays installed.
 #pragma once
@@ -10,9 +10,10 @@
 namespace vx {
 
 // Subtracts this call's frames from countdown (set to BlockSize when the idle
-// function was chosen) and asks to sleep once it is at or below 0.
+// function was chosen) and asks to sleep once it is at or below 0. The count
+// stops at 0, so a host that keeps calling for hours never overflows it.
 inline void CountDownToSleep(VXModule_base& module, int32_t& countdown, int32_t sampleFrames) {
-    countdown -= sampleFrames;
+    countdown = countdown > sampleFrames ? countdown - sampleFrames : 0;
     if (countdown <= 0) module.CallHost(HM_SLEEP);
 }
 
