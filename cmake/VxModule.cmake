@@ -26,5 +26,9 @@ function(vx_add_module name)
     PREFIX ""
     SUFFIX ".${ARG_EXTENSION}"
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
+    # A deliverable that links the platform library finds it beside itself,
+    # whichever process loads it.
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
     LINK_DEPENDS ${VX_EXPORTS_MAP})
 endfunction()
