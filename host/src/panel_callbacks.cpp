@@ -99,7 +99,14 @@ int32_t PanelSide::AnswerRequest(int32_t opcode, int32_t index, int32_t value, v
         // value = capacity in UTF-16 units. Every answer is the capacity the
         // whole text needs, its terminating zero included.
         if (pin == nullptr) return 0;
-        const std::u16string& text = pin->panel.list_text;
+        // A pin without a list of its own shows the list of the control it
+        // is wired to (a choice pin at the other end of its first panel wire).
+        const std::u16string* list = &pin->panel.list_text;
+        if (list->empty() && !pin->panel.links.empty()) {
+            const PinRef& peer = pin->panel.links.front();
+            list = &peer.instance->Pin(peer.pin).panel.list_text;
+        }
+        const std::u16string& text = *list;
         const int32_t needed = static_cast<int32_t>(text.size()) + 1;
         if (value <= 0 || ptr == nullptr) return needed;
         const size_t n = std::min(text.size(), static_cast<size_t>(value) - 1);

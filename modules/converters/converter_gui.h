@@ -1,0 +1,49 @@
+// The panel side shared by the converters: typed access to panel pins by
+// panel index, list texts read in the system code page, and, for the two
+// converters that choose from a list, the list itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "choice_list.h"
+#include "panel_gui.h"
+
+namespace converters {
+
+class ConverterGui : public panel::PanelGui {
+public:
+    using panel::PanelGui::PanelGui;
+
+    // Capacity of the two list-text buffers: UTF-16 units as read, bytes
+    // once converted (terminator included in both).
+    static constexpr int32_t kListTextCapacity = 1000;
+
+protected:
+    int32_t GetPinInt(int32_t p) { return ReadInt(p); }
+    void SetPinInt(int32_t p, int32_t v) { WriteInt(p, v); }
+    float GetPinFloat(int32_t p) { return ReadFloat(p); }
+    void SetPinFloat(int32_t p, float f) { WriteFloat(p, f); }
+    bool GetPinBool(int32_t p) { return GetPinInt(p) != 0; }
+    void SetPinBool(int32_t p, uint8_t b) { SetPinInt(p, b == 1 ? 1 : 0); }
+    std::string GetPinText(int32_t p) { return GetPin(p)->GetText(); }
+    void SetPinText(int32_t p, const std::string& s) { GetPin(p)->SetText(s); }
+    // The pin's list text in the system code page. A text longer than the
+    // buffers hold is cut after its last whole item.
+    std::string GetPinListText(int32_t p);
+    void SetPinListText(int32_t p, const std::string& s);
+};
+
+class ChoiceGui : public ConverterGui {
+public:
+    using ConverterGui::ConverterGui;
+
+protected:
+    void ResetList() { m_list.Reset(); }
+    // Reads the list text of panel pin p and rebuilds the list from it.
+    void FetchList(int32_t p) { m_list.Parse(GetPinListText(p)); }
+
+    ChoiceList m_list;
+};
+
+}  // namespace converters

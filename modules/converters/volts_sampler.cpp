@@ -1,0 +1,173 @@
+#include "volts_sampler.h"
+
+#include <limits>
+
+#include "vx_sdk2/float_to_int.h"
+
+namespace converters {
+
+void VoltsSampler::Open() {
+    SetProcessFunction(&VoltsSampler::SampleEnd);
+    VXModule_base::Open();
+    m_sampled = 0.0f;
+    m_remaining = 0;
+    m_static = true;
+    m_pending = false;
+    m_sampleRate = SampleRate();
+    // One second of samples until the first rate notice.
+    m_period = vx::TruncateToInt32(m_sampleRate);
+    if (m_period < 1) m_period = 1;
+    m_start = m_end = m_sum = 0.0f;
+}
+
+void VoltsSampler::OnPinStatusChange(VXPin* pin) {
+    if (Is(pin, m_pins.input) || Is(pin, m_pins.method)) {
+        StatusStep();
+    } else if (Is(pin, m_pins.rate)) {
+        RateStep();
+    }
+}
+
+bool VoltsSampler::InputStreams() {
+    const VXPin* input = GetPin(m_pins.input);
+    return input != nullptr && input->GetStatus() == ST_STREAMING;
+}
+
+void VoltsSampler::QueuePeriod(uint32_t time_stamp) {
+    m_pending = true;
+    QueueDeferredCall(time_stamp, &VoltsSampler::OnSamplePeriod);
+}
+
+void VoltsSampler::StatusStep() {
+    m_sum = 0.0f;
+    m_count = 0;
+    if (InputStreams()) {
+        switch (m_method) {
+        case METHOD_START: SetProcessFunction(&VoltsSampler::SampleStart); break;
+        case METHOD_END: SetProcessFunction(&VoltsSampler::SampleEnd); break;
+        case METHOD_START_END: SetProcessFunction(&VoltsSampler::SampleStartEnd); break;
+        default: SetProcessFunction(&VoltsSampler::SampleAll); break;
+        }
+        if (m_static) {
+            // A call still pending from before carries the chain on: never
+            // two calls per period.
+            if (!m_pending) QueuePeriod(SampleClock() + uint32_t(BlockSize()));
+            if (VXPin* out = GetPin(m_pins.notified_output))
+                out->TransmitStatus(SampleClock(), ST_CHANGED);
+        }
+        m_static = false;
+        return;
+    }
+    VXPin* input = GetPin(m_pins.input);
+    const float current = input != nullptr ? input->CurrentSample() : 0.0f;
+    m_sampled = current * 10.0f;
+    SendValue();
+    // A periodic call still pending sends the input's value as it is now,
+    // whichever method, not a period start captured while it streamed.
+    m_start = m_end = current;
+    m_remaining = BlockSize();
+    switch (m_method) {
+    case METHOD_START: SetProcessFunction(&VoltsSampler::StaticStart); break;
+    case METHOD_END: SetProcessFunction(&VoltsSampler::StaticEnd); break;
+    case METHOD_START_END: SetProcessFunction(&VoltsSampler::StaticStartEnd); break;
+    default: SetProcessFunction(&VoltsSampler::StaticAll); break;
+    }
+}
+
+void VoltsSampler::RateStep() {
+    // Both tests in float; the clamped rate goes back into the pin variable.
+    if (!(m_rate >= 0.0001f)) m_rate = 0.0001f;
+    if (m_rate > 500.0f) m_rate = 100.0f;
+    // Samples per period in double, truncated, and kept to at least one
+    // sample (a sample rate below the sampling rate) and at most the 32-bit
+    // range (a very slow rate at a high sample rate).
+    const int32_t period = vx::TruncateToInt32(double(m_sampleRate) / double(m_rate));
+    m_period = period < 1 ? 1 : period;
+}
+
+void VoltsSampler::OnSamplePeriod() {
+    m_pending = false;
+    const bool streams = InputStreams();
+    switch (m_method) {
+    case METHOD_START:
+        m_sampled = float(double(m_start) * 10.0);
+        // The next block captures the next period's first sample; during the
+        // run-out the static routine stays, so that the module still sleeps.
+        if (streams) SetProcessFunction(&VoltsSampler::SampleStart);
+        break;
+    case METHOD_END:
+        m_sampled = float(double(m_end) * 10.0);
+        break;
+    case METHOD_START_END:
+        m_sampled = float((double(m_start) + double(m_end)) * 5.0);
+        if (streams) SetProcessFunction(&VoltsSampler::SampleStartEnd);
+        break;
+    default:
+        if (m_count != 0) m_sampled = float(double(m_sum) * 10.0 / double(m_count));
+        break;
+    }
+    SendValue();
+    m_count = 0;
+    m_sum = 0.0f;
+    if (!m_static) {
+        QueuePeriod(SampleClock() + uint32_t(m_period));
+    } else {
+        CallHost(HM_SLEEP);
+    }
+}
+
+void VoltsSampler::SampleStart(int32_t buffer_offset, int32_t sampleFrames) {
+    if (sampleFrames > 0) m_start = m_voltsIn[buffer_offset];
+    SetProcessFunction(&VoltsSampler::SampleIdle);
+}
+
+void VoltsSampler::SampleIdle(int32_t, int32_t) {}
+
+void VoltsSampler::SampleEnd(int32_t buffer_offset, int32_t sampleFrames) {
+    if (sampleFrames > 0) m_end = m_voltsIn[buffer_offset + sampleFrames - 1];
+}
+
+void VoltsSampler::SampleStartEnd(int32_t buffer_offset, int32_t sampleFrames) {
+    if (sampleFrames > 0) {
+        m_start = m_voltsIn[buffer_offset];
+        m_end = m_voltsIn[buffer_offset + sampleFrames - 1];
+    }
+    SetProcessFunction(&VoltsSampler::SampleEnd);
+}
+
+void VoltsSampler::SampleAll(int32_t buffer_offset, int32_t sampleFrames) {
+    const float* const in = m_voltsIn + buffer_offset;
+    float sum = m_sum;
+    for (int32_t i = 0; i < sampleFrames; ++i) sum = sum + in[i];
+    m_sum = sum;
+    m_count += sampleFrames;
+}
+
+void VoltsSampler::RunOut(int32_t sampleFrames) {
+    m_remaining = m_remaining > sampleFrames ? m_remaining - sampleFrames : 0;
+    if (m_remaining <= 0) {
+        m_static = true;
+        CallHost(HM_SLEEP);
+    }
+}
+
+void VoltsSampler::StaticStart(int32_t, int32_t) {
+    m_static = true;
+    CallHost(HM_SLEEP);
+}
+
+void VoltsSampler::StaticEnd(int32_t buffer_offset, int32_t sampleFrames) {
+    SampleEnd(buffer_offset, sampleFrames);
+    RunOut(sampleFrames);
+}
+
+void VoltsSampler::StaticStartEnd(int32_t buffer_offset, int32_t sampleFrames) {
+    StaticEnd(buffer_offset, sampleFrames);
+}
+
+void VoltsSampler::StaticAll(int32_t buffer_offset, int32_t sampleFrames) {
+    SampleAll(buffer_offset, sampleFrames);
+    RunOut(sampleFrames);
+}
+
+}  // namespace converters

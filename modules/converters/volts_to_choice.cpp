@@ -1,0 +1,149 @@
+// volts_to_choice: samples the input "Volts" on the audio side (see
+// volts_sampler.h) and sends each sampled voltage through "DSP 2 GUI - Out";
+// the host hands it to the panel side as "DSP 2 GUI - In", which turns it
+// into a choice of the list on "List" (the list of the control that pin is
+// connected to) and writes that choice. Every notice on the panel side
+// converts the current value again.
+#include <cstdint>
+
+#include "choice_rounding.h"
+#include "converter_gui.h"
+#include "volts_sampler.h"
+#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/vx_export.h"
+
+namespace {
+
+// Declaration (= panel) indexes. Bits 0x20000 and 0x2 of the flags are
+// passed to the host as they are.
+enum Pin : int32_t {
+    DSP_OUT, DSP_IN, VOLTS, LIST, METHOD, RATE, ROUNDING, CHOOSE_BY, CHECK, UPDATE, PIN_COUNT
+};
+
+const vx::PinDeclaration kPins[PIN_COUNT] = {
+    {"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x30100},
+    {"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x30500},
+    {"Volts", DR_IN, DT_FSAMPLE, nullptr, nullptr, 0x20000},
+    {"List", DR_OUT, DT_CHOICE, nullptr, nullptr, 0x28402},
+    {"Sampling Method", DR_SETTING, DT_CHOICE, "1", converters::kSamplingMethodList, 0x20000},
+    {"Sampling Rate (Hz)", DR_SETTING, DT_FLOAT32, "40", nullptr, 0x20000},
+    {"Rounding Mode", DR_SETTING, DT_CHOICE, "0", converters::kRoundingModeList, 0x20402},
+    {"Choose by ", DR_SETTING, DT_CHOICE, "0", converters::kChooseByList, 0x20402},
+    {"Check For Valid Choice", DR_SETTING, DT_BOOLEAN, "1", nullptr, 0x20402},
+    {"Update", DR_IN, DT_BOOLEAN, "0", nullptr, 0x20400},
+};
+
+// Audio-side indexes: only these pins have one.
+enum AudioPin : int32_t { A_DSP_OUT, A_VOLTS, A_LIST, A_METHOD, A_RATE };
+
+class Module : public converters::VoltsSampler {
+public:
+    Module(VXHostCallback host, int32_t host_data)
+        : VoltsSampler(host, host_data, {A_VOLTS, A_METHOD, A_RATE, A_LIST}) {}
+
+    void Open() override {
+        VoltsSampler::Open();
+        m_dspOut = 0.0f;
+        m_listChoice = 0;
+    }
+
+    bool GetPinProperties(int32_t index, VXPinProperties* p) override {
+        if (index < 0 || index >= PIN_COUNT) return false;
+        // The panel-only pins have variables the audio side never reads.
+        void* const variables[PIN_COUNT] = {&m_dspOut,   &m_dspIn,  &m_voltsIn,  &m_listChoice,
+                                            &m_method,   &m_rate,   &m_rounding, &m_chooseBy,
+                                            &m_checkValid, &m_update};
+        vx::DeclarePin(kPins[index], variables[index], p);
+        return true;
+    }
+
+protected:
+    void SendValue() override {
+        m_dspOut = m_sampled;
+        if (VXPin* out = GetPin(A_DSP_OUT)) out->TransmitStatus(SampleClock(), ST_CHANGED);
+    }
+
+private:
+    float m_dspOut = 0.0f;
+    float m_dspIn = 0.0f;
+    int16_t m_listChoice = 0;
+    int16_t m_rounding = 0;
+    int16_t m_chooseBy = 0;
+    bool m_checkValid = true;
+    bool m_update = false;
+};
+
+class GuiModule : public converters::ChoiceGui {
+public:
+    using ChoiceGui::ChoiceGui;
+
+    void Initialise(bool restored) override {
+        VXGUI_base::Initialise(restored);
+        if (!restored) {
+            ResetList();
+            m_busy = true;
+            SetPinFloat(DSP_IN, 0.0f);
+            SetPinInt(METHOD, 1);
+            SetPinFloat(RATE, 40.0f);
+            SetPinInt(ROUNDING, 0);
+            SetPinInt(CHOOSE_BY, 0);
+            SetPinInt(CHECK, 1);
+            SetPinInt(UPDATE, 0);
+        }
+        m_busy = false;
+        m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY));
+        m_checkValid = GetPinBool(CHECK);
+        m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING));
+        try {
+            m_update = GetPinBool(UPDATE);
+        } catch (...) {
+            m_update = false;
+        }
+        FetchList(LIST);
+    }
+
+    void OnPinChanged(VXGuiPin& pin) override {
+        panel::UpdatingScope busy(m_busy);
+        if (!busy.Entered()) return;
+        switch (pin.GetIndex()) {
+        case ROUNDING: m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING)); break;
+        case CHOOSE_BY: m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY)); break;
+        case CHECK: m_checkValid = GetPinBool(CHECK); break;
+        case UPDATE: m_update = GetPinBool(UPDATE); break;
+        default: break;
+        }
+        if (m_update) FetchList(LIST);
+        // Any other chooseBy than Value and Index chooses 0 before the check.
+        SetPinInt(LIST, converters::ChoiceFromFloat(m_list, GetPinFloat(DSP_IN), m_chooseBy,
+                                                    m_checkValid, m_roundingBias, 0));
+    }
+
+    void OnPinConnected(int32_t index) override {
+        if (index != VOLTS) FetchList(LIST);
+    }
+    // Only losing the list's own wire drops the list: it stays while other
+    // pins come and go.
+    void OnPinDisconnected(int32_t index) override {
+        if (index == LIST) ResetList();
+    }
+
+private:
+    bool m_busy = true;  // until Initialise has run
+    int16_t m_chooseBy = converters::BY_VALUE;
+    bool m_update = false;
+    bool m_checkValid = true;
+    double m_roundingBias = converters::RoundingBias(converters::TRUNCATE);
+};
+
+const vx::Identity kIdentity = {
+    "PZT Revoz2IduVodu", "PZT Revoz2IduVodu",
+    "PZT Volts To GuiList - v1.1.0\n\nConverts incoming voltage to a list choice, dependant on "
+    "the method chosen in properties.\n\nThe Update pin controls how the list is updated. Keep "
+    "it off (FALSE) if the list this module is attached to does not change. Toggle it to TRUE "
+    "momentarily to update the list immediately. Set it to TRUE constantly to keep the list up "
+    "to date.\n\nParameter changes reflect in the output immediately.",
+    2230, /*version_for_index0_only=*/true, /*flags=*/0, /*extra_flags=*/0x40};
+
+}  // namespace
+
+VX_EXPORT_MODULE(kIdentity, Module, GuiModule)
