@@ -1,6 +1,6 @@
 // The panel value deliverables under test, with what the host must see of
 // their identity and build family. The test-only family fixtures stand in for
-// the families that have no deliverable yet; a new deliverable adds its row.
+// each family with a pin table of its shape; a new deliverable adds its row.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ struct DeliverableRow {
     int32_t flags;
     int32_t sdk_version;
     bool version_for_index1;  // sdk_version written for an index other than 0
+    int32_t extra_flags = 0;  // 0: the field is not written
 
     std::string Path() const { return std::string(directory) + "/" + deliverable + ".vxm"; }
 };
