@@ -48,6 +48,12 @@ inline const DeliverableRow kDeliverables[] = {
      "panel_range_map : QN-modules", 256, 2230, true},
     {"panel_pair_copy", PANEL_MODULE_DIR, Family::Plain, "QN-Float-Rodavozo",
      "QN-Float-Rodavozo", "QN-Float-Rodavozo v1.2 : QN-modules", 256, 2230, true},
+    {"panel_pitch_volts", PANEL_MODULE_DIR, Family::MW, "MW_ViViVozuv2",
+     "morwent MW_ViViVozuv2 1.0+", "MW_ViViVozuv2 module v1.0.1", 256, 2230, false},
+    {"panel_time_volts", PANEL_MODULE_DIR, Family::MW, "MW_veDuVarod2",
+     "morwent MW_veDuVarod2 1.0+", "MW_veDuVarod2 module v1.0.1", 256, 2230, false},
+    {"panel_curve_scale", PANEL_MODULE_DIR, Family::JY, "JY RadOzodad", "JY RadOzodad", "v 0.2",
+     256, 2230, true},
     // Family fixtures (tests/panel/panel_family_fixture.cpp).
     {"panel_fixture_mw", PANEL_FIXTURE_DIR, Family::MW, "MW_Fixture", "morwent MW_Fixture 2.0+",
      "MW_Fixture module v2.0", 256, 2190, false},
