@@ -54,6 +54,8 @@ inline const DeliverableRow kDeliverables[] = {
      "morwent MW_veDuVarod2 1.0+", "MW_veDuVarod2 module v1.0.1", 256, 2230, false},
     {"panel_curve_scale", PANEL_MODULE_DIR, Family::JY, "JY RadOzodad", "JY RadOzodad", "v 0.2",
      256, 2230, true},
+    {"panel_selector", PANEL_MODULE_DIR, Family::MW, "MW_VozuzUvudarOzad->1",
+     "morwent MW_VozuzUvudarOzad->1 2.0+", "MW_VozuzUvudarOzad->1 module v2.0", 256, 2210, false},
     // Family fixtures (tests/panel/panel_family_fixture.cpp).
     {"panel_fixture_mw", PANEL_FIXTURE_DIR, Family::MW, "MW_Fixture", "morwent MW_Fixture 2.0+",
      "MW_Fixture module v2.0", 256, 2190, false},

@@ -48,6 +48,10 @@ const PinTable kTables[] = {
       "Multiply|set|float|28400|1|v", "Add|set|float|28400|0|v", "Min|set|float|28400|0|v",
       "Max|set|float|28400|10|v", "In Exp|in|float|28400||v", "Out Linear|out|float|28400||v"},
      {}},
+    {"panel_selector",
+     {"Value Out|out|float|400|-|v", "Choice|in|choice|c00|-|v", "Right to Left|in|bool|400|-|v",
+      "Value In|in|float|44c|-|"},
+     {}},
 };
 
 class PanelPins : public ::testing::TestWithParam<PinTable> {};
