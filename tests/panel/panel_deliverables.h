@@ -56,6 +56,15 @@ inline const DeliverableRow kDeliverables[] = {
      256, 2230, true},
     {"panel_selector", PANEL_MODULE_DIR, Family::MW, "MW_VozuzUvudarOzad->1",
      "morwent MW_VozuzUvudarOzad->1 2.0+", "MW_VozuzUvudarOzad->1 module v2.0", 256, 2210, false},
+    // The identifier is the name alone and ends in a blank.
+    {"panel_logic_or", PANEL_MODULE_DIR, Family::MW, "MW_RuvazovIv", "morwent MW_RuvazovIv ",
+     "MW_RuvazovIv module v1.0.1", 256, 2230, false},
+    {"panel_difference", PANEL_MODULE_DIR, Family::MW, "MW_VizadEzodorir",
+     "morwent MW_VizadEzodorir 2.0.0.1+", "MW_VizadEzodorir module v2.0", 256, 2190, false},
+    {"panel_minimum", PANEL_MODULE_DIR, Family::MW, "MW_VivedUdo", "morwent MW_VivedUdo 1.0+",
+     "MW_VivedUdo module v1.0", 256, 2230, false},
+    {"panel_maximum", PANEL_MODULE_DIR, Family::MW, "MW_DevadUvi", "morwent MW_DevadUvi 1.0+",
+     "MW_DevadUvi module v1.0", 256, 2230, false},
     // Family fixtures (tests/panel/panel_family_fixture.cpp).
     {"panel_fixture_mw", PANEL_FIXTURE_DIR, Family::MW, "MW_Fixture", "morwent MW_Fixture 2.0+",
      "MW_Fixture module v2.0", 256, 2190, false},

@@ -52,6 +52,11 @@ const PinTable kTables[] = {
      {"Value Out|out|float|400|-|v", "Choice|in|choice|c00|-|v", "Right to Left|in|bool|400|-|v",
       "Value In|in|float|44c|-|"},
      {}},
+    {"panel_logic_or", {"Output|out|bool|400|-|v", "Input|in|bool|44c|-|v"}, {}},
+    {"panel_difference", {},
+     {"Input 1|in|float", "Input 2|in|float", "Output|in|float", "Output|out|float"}},
+    {"panel_minimum", {"Min|in|float|400|-|", "Min|out|float|400|-|", "Value|in|float|44c|-|"}, {}},
+    {"panel_maximum", {"Max|in|float|400|-|", "Max|out|float|400|-|", "Value|in|float|44c|-|"}, {}},
 };
 
 class PanelPins : public ::testing::TestWithParam<PinTable> {};
