@@ -57,6 +57,19 @@ const PinTable kTables[] = {
      {"Input 1|in|float", "Input 2|in|float", "Output|in|float", "Output|out|float"}},
     {"panel_minimum", {"Min|in|float|400|-|", "Min|out|float|400|-|", "Value|in|float|44c|-|"}, {}},
     {"panel_maximum", {"Max|in|float|400|-|", "Max|out|float|400|-|", "Value|in|float|44c|-|"}, {}},
+    {"panel_activity_flash",
+     {"Bool|out|bool|400|-|", "Float|out|float|400|-|", "Int|out|int|400|-|",
+      "Text|out|text|400|-|", "Animation Position|in|float|400|-|", "Mouse Down|out|bool|400|-|"},
+     {}},
+    {"panel_sample_hold", {"Trigger|in|bool|400|-|", "In|in|float|400|-|", "Out|out|float|400|-|"},
+     {}},
+    {"panel_frame_steps",
+     {"Animation Position|in|float|400|-|", "AnimOut|out|float|400|-|", "Steps|in|float|400|-|",
+      "Enabled|in|float|10400|-|"},
+     {}},
+    {"panel_constant",
+     {"Out|in|float|28400|0.f|v", "Out|out|float|28400|0.f|v", "Value|set|float|28400|0.f|v"},
+     {}},
 };
 
 class PanelPins : public ::testing::TestWithParam<PinTable> {};
