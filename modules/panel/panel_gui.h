@@ -46,6 +46,22 @@ protected:
     int32_t ReadInt(int32_t pin) { return GetPin(pin)->GetInt(); }
     void WriteFloat(int32_t pin, float value) { GetPin(pin)->SetFloat(value); }
     void WriteInt(int32_t pin, int32_t value) { GetPin(pin)->SetInt(value); }
+    // Reads the float pin into stored and answers true when its value differs
+    // from the one stored (an exact comparison: a NaN never equals, so it is
+    // always taken); false, storing nothing, when they are equal, as they are
+    // for a late report of the module's own write.
+    bool ReadIfChanged(int32_t pin, float& stored) {
+        const float value = ReadFloat(pin);
+        if (value == stored) return false;
+        stored = value;
+        return true;
+    }
+    // Replaces the list text of a choice pin (HG_SET_LIST_TEXT, value 0).
+    void SetListText(int32_t pin, const char* text) {
+        CallHost(HG_SET_LIST_TEXT, pin, 0, const_cast<char*>(text));
+    }
+    // Asks the host for repeated idle calls (GO_IDLE), or stops them.
+    void SetIdleCalls(bool on) { CallHost(HG_SET_IDLE, on ? 1 : 0); }
     // Every panel pin, repeated copies included (HG_PIN_COUNT).
     int32_t PinCount() { return CallHost(HG_PIN_COUNT); }
     RepeatingInputs CurrentRepeatingInputs(int32_t fixed_pins) {

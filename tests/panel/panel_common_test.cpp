@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -154,6 +155,9 @@ struct FakePanelHost {
     std::function<void(int32_t pin)> during_write;
     int32_t pin_count = 0;  // the answer to HG_PIN_COUNT
     std::vector<AddedPinRequest> added;
+    // (pin, text) of every HG_SET_LIST_TEXT; the index of every HG_SET_IDLE.
+    std::vector<std::pair<int32_t, std::string>> lists;
+    std::vector<int32_t> idle;
 };
 FakePanelHost* g_fake = nullptr;
 
@@ -167,6 +171,10 @@ int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* 
         if (g_fake->during_write) g_fake->during_write(index);
         break;
     case HG_PIN_COUNT: return g_fake->pin_count;
+    case HG_SET_LIST_TEXT:
+        g_fake->lists.emplace_back(index, static_cast<const char*>(ptr));
+        return 0;
+    case HG_SET_IDLE: g_fake->idle.push_back(index); return 0;
     case HG_ADD_PIN:
         g_fake->added.emplace_back(index, value, static_cast<const char*>(ptr));
         return 0;
@@ -276,7 +284,10 @@ public:
     AccessPanel() : PanelGui(&FakeCallback, 0) {}
     using PanelGui::AddPanelPins;
     using PanelGui::CurrentRepeatingInputs;
+    using PanelGui::ReadIfChanged;
     using PanelGui::ReadInt;
+    using PanelGui::SetIdleCalls;
+    using PanelGui::SetListText;
     using PanelGui::WriteInt;
 };
 
@@ -327,6 +338,40 @@ TEST_F(PanelAccess, RepeatingInputsFollowTheHostsCurrentPinCount) {
         EXPECT_EQ(r.first, c.first) << c.pin_count << " pins";
         EXPECT_EQ(r.count, c.count) << c.pin_count << " pins";
     }
+}
+
+TEST_F(PanelAccess, ReadIfChangedTakesOnlyADifferentValue) {
+    AccessPanel panel;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float stored = 2.0f;
+    const struct {
+        float on_pin;
+        bool taken;
+        float stored_after;
+    } cases[] = {
+        {2.0f, false, 2.0f},  // the value stored: a late report of an own write
+        {3.0f, true, 3.0f},
+        {-0.0f, true, -0.0f},
+        {0.0f, false, -0.0f},  // compared as numbers: 0 equals -0
+        {nan, true, nan},
+        {nan, true, nan},  // a NaN never equals, so it is always taken
+    };
+    for (const auto& c : cases) {
+        host.pins[1] = vxtest::FloatBits(c.on_pin);
+        EXPECT_EQ(panel.ReadIfChanged(1, stored), c.taken) << c.on_pin;
+        EXPECT_EQ(vxtest::FloatBits(stored), vxtest::FloatBits(c.stored_after)) << c.on_pin;
+    }
+}
+
+TEST_F(PanelAccess, ListTextAndIdleCallsGoToTheHost) {
+    AccessPanel panel;
+    panel.SetListText(4, "1 Volt/Oct,1 Volt/kHz");
+    panel.SetListText(1, "");
+    panel.SetIdleCalls(true);
+    panel.SetIdleCalls(false);
+    EXPECT_EQ(host.lists, (std::vector<std::pair<int32_t, std::string>>{
+                              {4, "1 Volt/Oct,1 Volt/kHz"}, {1, ""}}));
+    EXPECT_EQ(host.idle, (std::vector<int32_t>{1, 0}));
 }
 
 }  // namespace

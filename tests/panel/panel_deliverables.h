@@ -1,6 +1,6 @@
 // The panel value deliverables under test, with what the host must see of
 // their identity and build family. The test-only family fixtures stand in for
-// the families that have no deliverable yet; a new deliverable adds its row.
+// each family with a pin table of its shape; a new deliverable adds its row.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ struct DeliverableRow {
     int32_t flags;
     int32_t sdk_version;
     bool version_for_index1;  // sdk_version written for an index other than 0
+    int32_t extra_flags = 0;  // 0: the field is not written
 
     std::string Path() const { return std::string(directory) + "/" + deliverable + ".vxm"; }
 };
@@ -47,6 +48,31 @@ inline const DeliverableRow kDeliverables[] = {
      "panel_range_map : QN-modules", 256, 2230, true},
     {"panel_pair_copy", PANEL_MODULE_DIR, Family::Plain, "QN-Float-Rodavozo",
      "QN-Float-Rodavozo", "QN-Float-Rodavozo v1.2 : QN-modules", 256, 2230, true},
+    {"panel_pitch_volts", PANEL_MODULE_DIR, Family::MW, "MW_ViViVozuv2",
+     "morwent MW_ViViVozuv2 1.0+", "MW_ViViVozuv2 module v1.0.1", 256, 2230, false},
+    {"panel_time_volts", PANEL_MODULE_DIR, Family::MW, "MW_veDuVarod2",
+     "morwent MW_veDuVarod2 1.0+", "MW_veDuVarod2 module v1.0.1", 256, 2230, false},
+    {"panel_curve_scale", PANEL_MODULE_DIR, Family::JY, "JY RadOzodad", "JY RadOzodad", "v 0.2",
+     256, 2230, true},
+    {"panel_selector", PANEL_MODULE_DIR, Family::MW, "MW_VozuzUvudarOzad->1",
+     "morwent MW_VozuzUvudarOzad->1 2.0+", "MW_VozuzUvudarOzad->1 module v2.0", 256, 2210, false},
+    // The identifier is the name alone and ends in a blank.
+    {"panel_logic_or", PANEL_MODULE_DIR, Family::MW, "MW_RuvazovIv", "morwent MW_RuvazovIv ",
+     "MW_RuvazovIv module v1.0.1", 256, 2230, false},
+    {"panel_difference", PANEL_MODULE_DIR, Family::MW, "MW_VizadEzodorir",
+     "morwent MW_VizadEzodorir 2.0.0.1+", "MW_VizadEzodorir module v2.0", 256, 2190, false},
+    {"panel_minimum", PANEL_MODULE_DIR, Family::MW, "MW_VivedUdo", "morwent MW_VivedUdo 1.0+",
+     "MW_VivedUdo module v1.0", 256, 2230, false},
+    {"panel_maximum", PANEL_MODULE_DIR, Family::MW, "MW_DevadUvi", "morwent MW_DevadUvi 1.0+",
+     "MW_DevadUvi module v1.0", 256, 2230, false},
+    {"panel_activity_flash", PANEL_MODULE_DIR, Family::Plain, "panel_activity_flash",
+     "panel_activity_flash", "", 256, 2230, true, 512},
+    {"panel_sample_hold", PANEL_MODULE_DIR, Family::Wk, "wk:VizevUvozovo", "wk:VizevUvozovo",
+     "Passes input to output when triggered.", 256, 2230, true},
+    {"panel_frame_steps", PANEL_MODULE_DIR, Family::Wk, "wk:VedAvivadod2", "wk:VedAvivadod2", "",
+     256, 2230, true},
+    {"panel_constant", PANEL_MODULE_DIR, Family::JY, "JY DivorUdiRuraro", "JY DivorUdiRuraro", "",
+     256, 2230, true},
     // Family fixtures (tests/panel/panel_family_fixture.cpp).
     {"panel_fixture_mw", PANEL_FIXTURE_DIR, Family::MW, "MW_Fixture", "morwent MW_Fixture 2.0+",
      "MW_Fixture module v2.0", 256, 2190, false},

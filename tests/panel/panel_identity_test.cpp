@@ -48,7 +48,11 @@ TEST_P(PanelIdentity, ReportsItsIdentityForIndexZero) {
     EXPECT_STREQ(p.about, row.about);
     EXPECT_EQ(p.flags, row.flags);
     EXPECT_EQ(p.sdk_version, row.sdk_version);
-    EXPECT_EQ(p.extra_flags, kSentinel) << "extra_flags is not a field these modules use";
+    if (row.extra_flags != 0) {
+        EXPECT_EQ(p.extra_flags, row.extra_flags);
+    } else {
+        EXPECT_EQ(p.extra_flags, kSentinel) << "extra_flags is not a field this module uses";
+    }
     if (row.family != Family::MW) {
         EXPECT_STREQ(p.id, p.name) << "name and identifier are one text";
     }

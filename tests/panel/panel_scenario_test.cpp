@@ -17,55 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "echo_modes.h"
-#include "vx_host/host.h"
-#include "words.h"
+#include "panel_harness.h"
 
 namespace {
 
-// ---- The host's panel side, as these tests use it ----
-
-using EchoMode = vxhost::EchoMode;
-
-class PanelHarness {
-public:
-    PanelHarness(const std::string& path, EchoMode mode)
-        : m_instance(m_host.AddInstance(path, kName)) {
-        m_instance.Panel().SetEchoMode(mode);
-    }
-
-    // Before the panel side exists the host only stores the value (the
-    // values of a restored instance); afterwards the module is told.
-    void Set(int32_t pin, float value) { m_host.SetPanelValue(kName, pin, value); }
-    // makeModule type 2, then GO_INITIALISE (index 1 for a restored instance).
-    void Open(bool restored) { m_host.OpenPanel(kName, restored); }
-    float Get(int32_t pin) { return m_host.GetPanelValue(kName, pin); }
-    int64_t Notifications() const { return m_instance.Panel().PinChangedCount(); }
-
-private:
-    static constexpr const char* kName = "panel";
-    vxhost::Host m_host;
-    vxhost::Instance& m_instance;
-};
-
-// ---- Scenarios ----
-
-struct Step {
-    enum Kind { PRESET, SET, EXPECT } kind;
-    int32_t pin;
-    float value;
-};
-
-Step Preset(int32_t pin, float value) { return {Step::PRESET, pin, value}; }
-Step Set(int32_t pin, float value) { return {Step::SET, pin, value}; }
-Step Expect(int32_t pin, float value) { return {Step::EXPECT, pin, value}; }
-
-struct Scenario {
-    const char* name;
-    const char* deliverable;
-    bool restored;
-    std::vector<Step> steps;
-};
+using panel_test::Expect;
+using panel_test::PanelHarness;
+using panel_test::Preset;
+using panel_test::Scenario;
+using panel_test::ScenarioCase;
+using panel_test::Set;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -169,60 +130,20 @@ const Scenario kScenarios[] = {
      }},
 };
 
-struct Case {
-    const Scenario* scenario;
-    EchoMode mode;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.scenario->name << " / " << vxtest::EchoModeName(c.mode);
-}
-
-std::vector<Case> AllCases() {
-    std::vector<Case> cases;
-    for (const Scenario& s : kScenarios)
-        for (EchoMode mode : vxtest::kEchoModes)
-            cases.push_back({&s, mode});
-    return cases;
-}
-
-class PanelScenario : public ::testing::TestWithParam<Case> {};
+class PanelScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(PanelScenario, EndsInTheExpectedValuesWithBoundedNotifications) {
     const Scenario& scenario = *GetParam().scenario;
-    PanelHarness panel(std::string(PANEL_MODULE_DIR) + "/" + scenario.deliverable + ".vxm",
-                       GetParam().mode);
-    bool opened = false;
-    int32_t sets = 0;
-    for (size_t i = 0; i < scenario.steps.size(); ++i) {
-        const Step& step = scenario.steps[i];
-        if (step.kind != Step::PRESET && !opened) {
-            panel.Open(scenario.restored);
-            opened = true;
-        }
-        switch (step.kind) {
-        case Step::PRESET: panel.Set(step.pin, step.value); break;
-        case Step::SET:
-            panel.Set(step.pin, step.value);
-            ++sets;
-            break;
-        case Step::EXPECT:
-            EXPECT_EQ(vxtest::FloatBits(panel.Get(step.pin)), vxtest::FloatBits(step.value))
-                << "step " << i << ": pin " << step.pin << " is " << panel.Get(step.pin)
-                << ", expected " << step.value;
-            break;
-        }
-    }
+    PanelHarness panel(panel_test::ModulePath(scenario.deliverable), GetParam().mode);
+    const int32_t sets = panel_test::RunScenario(scenario, panel);
     // Each outside change is one notification; each may bring at most two
     // writes (range map: both Scale_Out pins) and each write at most one
     // report, which writes nothing new. Initialise writes at most two pins.
     EXPECT_LE(panel.Notifications(), 2 + 3 * sets);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, PanelScenario, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.scenario->name) + "_" +
-                                    vxtest::EchoModeName(info.param.mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(Modules, PanelScenario,
+                         ::testing::ValuesIn(panel_test::InAllEchoModes(kScenarios)),
+                         panel_test::ScenarioCaseName);
 
 }  // namespace

@@ -97,4 +97,15 @@ TEST(ToolPanel, BadPanelEntriesAreReportedAtTheirPlace) {
     }
 }
 
+// The panel example renders and prints what its modules computed.
+TEST(ToolPanel, PanelExampleRenders) {
+    const ToolResult r = RunTool({"render", std::string(VX_EXAMPLES_DIR) + "/panel_values.json",
+                                  "--modules", VX_MODULE_DIR});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                "pitch.Volts = 4",  // 3.9999998 V, printed to six digits
+                                "time.Volts = 5.66667", "curve.Out Exp = 1.86667",
+                                "hold.Out = 2.5", "steps.AnimOut = 0.5"}));
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+// panel_sample_hold: copies "In" to "Out" on the panel side when "Trigger"
+// is reported true. A change of "In" alone, or a trigger that turns false,
+// writes nothing.
+#include <cstdint>
+
+#include "panel_audio.h"
+#include "panel_gui.h"
+#include "panel_identity.h"
+
+namespace {
+
+enum Pin : int32_t { TRIGGER, IN, OUT };
+
+const panel::PinRow<> kPins[] = {
+    {{"Trigger", DR_IN, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+    {{"Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
+};
+
+constexpr vx::Identity kIdentity =
+    panel::SameNameIdentity("wk:VizevUvozovo", "Passes input to output when triggered.");
+
+class Module : public panel::WkModule<> {
+public:
+    Module(VXHostCallback host, int32_t host_data) : panel::WkModule<>(host, host_data, kPins) {}
+};
+
+class GuiModule : public panel::PanelGui {
+public:
+    using PanelGui::PanelGui;
+
+    void OnPinChanged(VXGuiPin& pin) override {
+        if (pin.GetIndex() != TRIGGER) return;
+        if (ReadInt(TRIGGER) != 0) WriteFloat(OUT, ReadFloat(IN));
+    }
+};
+
+}  // namespace
+
+VX_EXPORT_MODULE(kIdentity, Module, GuiModule)
