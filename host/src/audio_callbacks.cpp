@@ -83,7 +83,7 @@ int32_t AudioSide::AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t
         return static_cast<int32_t>(BufferBase());
 
     case HM_SLEEP:
-        m_asleep = true;
+        m_asleep = m_config.honour_sleep;
         return 0;
 
     case HM_HOST_VENDOR:

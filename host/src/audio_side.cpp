@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vx_host/callback.h"
+#include "vx_host/denormal_flush.h"
 #include "vx_host/error.h"
 #include "vx_host/instance.h"
 
@@ -98,7 +99,10 @@ void AudioSide::CallProcess(int32_t offset, int32_t frames) {
             TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames,
                                          reinterpret_cast<void*>(m_process)));
     }
-    if (m_process != nullptr) m_process(m_record->object, offset, frames);
+    if (m_process != nullptr) {
+        DenormalFlush flush(m_config.flush_denormals);
+        m_process(m_record->object, offset, frames);
+    }
 }
 
 ProcessPointer AudioSide::GetProcessPointer() {
