@@ -14,6 +14,9 @@ struct RenderOptions {
     std::string output;   // -o: the output folder; empty: the patch's "output", else its folder
     bool progress_on_terminal = false;  // rewrite the progress line in place
     std::ostream* panel_out = nullptr;  // where "print_panel" lines go (none: not printed)
+    // Denormals flushed to zero around process calls, as audio hosts do
+    // (off with --keep-denormals).
+    bool flush_denormals = true;
 };
 
 // Returns the paths written, in the order of the patch's "record". Throws
