@@ -14,7 +14,7 @@ namespace {
 std::string InstanceName(int32_t i) { return "m" + std::to_string(i); }
 
 bool SameBits(const float* a, const float* b, size_t n) {
-    return std::memcmp(a, b, n * sizeof(float)) == 0;
+    return n == 0 || std::memcmp(a, b, n * sizeof(float)) == 0;
 }
 
 }  // namespace
