@@ -18,7 +18,7 @@ using namespace validator;
 namespace {
 
 constexpr int32_t kCycles = 1000;
-constexpr int64_t kFrames = 2048;
+constexpr int64_t kFrames = 4096;
 
 vxhost::HostConfig QuietConfig() {
     vxhost::HostConfig config;

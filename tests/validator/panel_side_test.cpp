@@ -24,7 +24,7 @@ using namespace validator;
 namespace {
 
 constexpr int32_t kInstances = 3;
-constexpr int32_t kSteps = 400;
+constexpr int32_t kSteps = 1000;
 // GO_PIN_CHANGED deliveries one outside action may cause, in all panels
 // together: a change, its travel along the wires, and the echoes of the
 // writes it prompts.

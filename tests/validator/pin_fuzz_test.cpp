@@ -91,7 +91,7 @@ TEST(PinFuzz, EveryListValueThenRandomValuesAndStatuses) {
         int32_t block;
     };
     Counts counts;
-    for (const RunSetup& s : {RunSetup{44100.0f, 64}, RunSetup{48000.0f, 37}}) {
+    for (const RunSetup& s : {RunSetup{44100.0f, 64}, RunSetup{48000.0f, 37}, RunSetup{96000.0f, 256}}) {
         RunConfig config;
         config.sample_rate = s.rate;
         config.block_size = s.block;
@@ -105,7 +105,7 @@ TEST(PinFuzz, EveryListValueThenRandomValuesAndStatuses) {
         rig.OnCut([&](vxhost::Instance& instance, uint32_t clock) {
             FuzzAtCut(rig, instance, clock, random, sweep, counts);
         });
-        rig.Run(8192);
+        rig.Run(16384);
         EXPECT_TRUE(sweep.empty()) << "the run ended before every list value was given";
     }
     std::printf("validator: pin fuzz: %lld values, %lld statuses, %lld MIDI messages\n",

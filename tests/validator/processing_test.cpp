@@ -46,7 +46,7 @@ std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t
     RunRig rig(TheTarget().path, config, seed);
     rig.FeedAudioInputs(SeededSamples(seed, Range::Tame));
     rig.RecordOutputs();
-    rig.Run(std::max<int64_t>(2048, 3 * s.block));
+    rig.Run(std::max<int64_t>(8192, 3 * s.block));
     std::vector<std::vector<float>> out = rig.AudioOutputs(0);
     out.push_back(rig.ValueTrace(0));
     return out;
