@@ -1,14 +1,22 @@
 #include "exceptions.h"
 
-#include <iterator>
+#include <vector>
 
 namespace validator {
 
 namespace {
 
-const Exception kExceptions[] = {
-    // deliverable, check, pin, reason, finding
-    {"", Check::Finite, "", "", false},  // (no exceptions yet)
+// deliverable, check, pin, reason, finding
+const std::vector<Exception> kExceptions = {
+    {"tempo_clock", Check::Cuts, "Freq", "read once per process call, at its first sample", false},
+    {"tempo_clock", Check::Cuts, "Cycles", "read once per process call, at its first sample", false},
+    {"tempo_clock", Check::Cuts, "Reset", "read once per process call, at its first sample", false},
+    {"wave_osc", Check::Cuts, "Soft Sync",
+     "a soft-sync reset reads Initial Phase at the call's clock, the same for every frame", false},
+    {"wave_osc", Check::Cuts, "Pulse Width",
+     "read at the first frame of the call by several waveforms", false},
+    {"wave_osc", Check::Names, "",
+     "the four hidden pins (places 0 to 3, private, shared with the panel) carry no name", false},
 };
 
 }  // namespace

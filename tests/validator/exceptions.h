@@ -10,9 +10,12 @@
 namespace validator {
 
 enum class Check {
-    Finite,     // finite output for finite input
-    Instances,  // instances at once run as each would alone
-    Cuts,       // output independent of where the host cuts a block
+    Finite,     // finite output for finite input (pin: the output)
+    Instances,  // instances at once run as each would alone (pin: "*")
+    // Output independent of where the host cuts a block (pin: an input the
+    // module reads once per process call, which that check holds constant).
+    Cuts,
+    Names,  // every pin has a name (pin: "" for the unnamed ones)
 };
 
 struct Exception {
@@ -23,7 +26,7 @@ struct Exception {
     bool finding;
 };
 
-// The row for this deliverable, check and output pin, or null.
+// The row for this deliverable, check and pin, or null.
 const Exception* FindException(const std::string& deliverable, Check check,
                                const std::string& pin);
 

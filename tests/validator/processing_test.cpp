@@ -38,13 +38,28 @@ std::string Name(const RunSetup& s) {
     return std::to_string(int(s.rate)) + " Hz, blocks of " + std::to_string(s.block);
 }
 
+// Where two runs' outputs (audio outputs, then the value trace) first differ.
+std::string FirstDifference(const std::vector<std::vector<float>>& a,
+                            const std::vector<std::vector<float>>& b) {
+    for (size_t o = 0; o < a.size() && o < b.size(); ++o)
+        for (size_t i = 0; i < a[o].size() && i < b[o].size(); ++i)
+            if (!SameBits(std::vector<float>{a[o][i]}, std::vector<float>{b[o][i]}))
+                return "output " + std::to_string(o) + " sample " + std::to_string(i) + ": " +
+                       std::to_string(a[o][i]) + " cut, " + std::to_string(b[o][i]) + " whole";
+    return "lengths differ";
+}
+
 std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t seed) {
     RunConfig config;
     config.sample_rate = s.rate;
     config.block_size = s.block;
     config.cuts_per_block = cuts;
     RunRig rig(TheTarget().path, config, seed);
-    rig.FeedAudioInputs(SeededSamples(seed, Range::Tame));
+    // Inputs the module reads once per call hold their value: where the host
+    // cuts would decide which of their samples it sees.
+    rig.FeedAudioInputs(SeededSamples(seed, Range::Tame), [](const vxhost::PinInfo& pin) {
+        return FindException(TheTarget().name, Check::Cuts, pin.name) != nullptr;
+    });
     rig.RecordOutputs();
     rig.Run(std::max<int64_t>(8192, 3 * s.block));
     std::vector<std::vector<float>> out = rig.AudioOutputs(0);
@@ -55,17 +70,15 @@ std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t
 }  // namespace
 
 TEST(Processing, EveryRateAndBlockSizeCutAnywhereGivesTheUncutOutput) {
-    const bool may_differ = FindException(TheTarget().name, Check::Cuts, "*") != nullptr;
     int32_t runs = 0;
     for (const RunSetup& s : Setups()) {
         const uint64_t seed = DeriveSeed(TheTarget().seed, Name(s));
         const auto cut = Outputs(s, 3.0, seed);
         const auto whole = Outputs(s, 0.0, seed);
         runs += 2;
-        if (may_differ) continue;
-        EXPECT_TRUE(SameBits(cut, whole))
-            << Name(s) << ": cutting blocks into stretches changed the output (seed "
-            << TheTarget().seed << ")";
+        if (SameBits(cut, whole)) continue;
+        ADD_FAILURE() << Name(s) << ": cutting blocks into stretches changed the output: "
+                      << FirstDifference(cut, whole) << " (seed " << TheTarget().seed << ")";
     }
     std::printf("validator: processing: %d runs of %zu configurations\n", runs, Setups().size());
 }

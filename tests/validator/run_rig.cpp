@@ -55,13 +55,15 @@ RunRig::~RunRig() {
                       << m_caller.Text() << ", now " << now.Text();
 }
 
-void RunRig::FeedAudioInputs(SampleFill fill) {
+void RunRig::FeedAudioInputs(SampleFill fill,
+                             std::function<bool(const vxhost::PinInfo&)> hold) {
     m_fill = std::move(fill);
     for (int32_t i = 0; i < InstanceCount(); ++i) {
         const vxhost::Instance& instance = *m_instances[i];
         for (int32_t p = 0; p < static_cast<int32_t>(instance.Pins().size()); ++p) {
             const vxhost::PinInfo& info = instance.Pin(p).info;
             if (!info.IsInput() || !info.IsAudio() || !info.HasAudioSide()) continue;
+            if (hold && hold(info)) continue;
             m_host->SetInputCallback(instance.Name(), "#" + std::to_string(p),
                                      [this, i, p](uint32_t clock, float* buffer, int32_t frames) {
                                          m_fill(clock, p, buffer, frames);

@@ -51,8 +51,10 @@ public:
     int32_t InstanceCount() const { return static_cast<int32_t>(m_instances.size()); }
     vxhost::Instance& Instance(int32_t i) { return *m_instances.at(i); }
 
-    // Every audio input with an audio-side pin streams from fill.
-    void FeedAudioInputs(SampleFill fill);
+    // Every audio input with an audio-side pin streams from fill, but those
+    // for which hold answers true, which keep their value.
+    void FeedAudioInputs(SampleFill fill,
+                         std::function<bool(const vxhost::PinInfo&)> hold = nullptr);
     // Records every audio output, and the values of every value output at the
     // end of each block.
     void RecordOutputs();

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "exceptions.h"
 #include "list_text_check.h"
 #include "target.h"
 #include "vx_host/vx_host.h"
@@ -36,7 +37,8 @@ bool ReadsAsFloat(const std::string& text) {
 std::string PinProblems(const vxhost::PinInfo& pin, bool last) {
     std::string problems;
     const auto add = [&](const std::string& p) { problems += "\n  pin '" + pin.name + "': " + p; };
-    if (pin.name.empty()) add("empty name");
+    if (pin.name.empty() && FindException(TheTarget().name, Check::Names, "") == nullptr)
+        add("empty name");
     if (static_cast<int32_t>(pin.name.size()) > kMaxName || !Printable(pin.name, false))
         add("name too long or not printable");
     if (pin.direction != DR_IN && pin.direction != DR_OUT && pin.direction != DR_SETTING)

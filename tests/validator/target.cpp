@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include "vx_host/library.h"
+#include "vx_host/error.h"
+
 namespace validator {
 
 namespace {
@@ -23,6 +26,15 @@ Interface ProbeInterface(const std::string& path, std::string* error) {
     const bool older = dlsym(handle, "main") != nullptr;
     dlclose(handle);
     if (current) return Interface::Current;
+    // Once our host learns the older interface, such deliverables are driven
+    // like the others.
+    if (older) {
+        try {
+            vxhost::Library::Load(path);
+            return Interface::Current;
+        } catch (const vxhost::HostError&) {
+        }
+    }
     if (error != nullptr)
         *error = older ? "exports only main (the older interface)"
                        : "exports neither getModuleProperties/makeModule nor main";

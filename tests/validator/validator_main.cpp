@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     if (seed_text.empty() && std::getenv("VX_VALIDATOR_SEED") != nullptr)
         seed_text = std::getenv("VX_VALIDATOR_SEED");
     target.seed = seed_text.empty() ? kDefaultSeed : std::strtoull(seed_text.c_str(), nullptr, 10);
+    // dlopen searches the library path for a name without a slash.
+    target.path = std::filesystem::absolute(target.path).string();
     target.name = BaseName(target.path);
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) target.self = self;
