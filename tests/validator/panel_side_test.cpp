@@ -6,6 +6,7 @@
 // floating-point control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -26,9 +27,10 @@ namespace {
 constexpr int32_t kInstances = 3;
 constexpr int32_t kSteps = 1000;
 // GO_PIN_CHANGED deliveries one outside action may cause, in all panels
-// together: a change, its travel along the wires, and the echoes of the
-// writes it prompts.
-constexpr int32_t kMaxNotificationsPerChange = 64;
+// together: the change itself and the echoes of the writes it prompts. The
+// deliverables need at most 6 today; a panel that keeps answering its own
+// echoes passes this bound at once.
+constexpr int32_t kMaxNotificationsPerChange = 32;
 
 bool PanelValuePin(const vxhost::PinInfo& info) {
     return !info.IsAudio() && !info.IsMidi();
@@ -62,6 +64,13 @@ public:
                                             pin.info.name);
             m_host->OpenPanel(name, i == 1);
         }
+    }
+
+    // GO_PIN_CHANGED delivered to all the panels so far.
+    int64_t Notifications() const {
+        int64_t n = 0;
+        for (const vxhost::Instance* m : m_instances) n += m->Panel().PinChangedCount();
+        return n;
     }
 
     // One random outside action; its description.
@@ -152,12 +161,13 @@ TEST(PanelSide, RandomChangesWiresAndTicksSettleInEveryEchoMode) {
         return;
     }
     const FpControl caller = ReadFpControl();
-    int64_t steps = 0;
+    int64_t steps = 0, most = 0;
     for (vxhost::EchoMode mode : vxtest::kEchoModes) {
         const std::string name = vxtest::EchoModeName(mode);
         PanelFuzz fuzz(mode, DeriveSeed(TheTarget().seed, "panel " + name));
         for (int32_t step = 0; step < kSteps; ++step, ++steps) {
             std::string what = "?";
+            const int64_t before = fuzz.Notifications();
             try {
                 what = fuzz.Step();
             } catch (const vxhost::HostError& e) {
@@ -166,7 +176,9 @@ TEST(PanelSide, RandomChangesWiresAndTicksSettleInEveryEchoMode) {
                        << TheTarget().seed << ")";
             }
             ASSERT_EQ(ReadFpControl(), caller) << name << ", step " << step << ": " << what;
+            most = std::max(most, fuzz.Notifications() - before);
         }
     }
-    std::printf("validator: panel: %lld outside actions\n", static_cast<long long>(steps));
+    std::printf("validator: panel: %lld outside actions, at most %lld notifications in one\n",
+                static_cast<long long>(steps), static_cast<long long>(most));
 }
