@@ -57,9 +57,13 @@ inline void ExpectIdentityAndPins(const std::string& deliverable, const Expected
         EXPECT_EQ(pin.direction, e.direction);
         EXPECT_EQ(pin.datatype, e.datatype);
         EXPECT_EQ(pin.has_default, e.default_text != nullptr);
-        if (e.default_text) EXPECT_EQ(pin.default_text, e.default_text);
+        if (e.default_text) {
+            EXPECT_EQ(pin.default_text, e.default_text);
+        }
         EXPECT_EQ(pin.has_extra, e.extra != nullptr);
-        if (e.extra) EXPECT_EQ(pin.extra, e.extra);
+        if (e.extra) {
+            EXPECT_EQ(pin.extra, e.extra);
+        }
         EXPECT_EQ(pin.flags, 0);
         EXPECT_NE(pin.variable, nullptr);
         EXPECT_EQ(pin.audio_index, int32_t(i));
