@@ -60,6 +60,107 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
     return bytes;
 }
 
+// libsmf stops the whole process (an assertion) on a track that ends inside
+// an event or lacks its end-of-track event (it reads on past the chunk), and
+// reads past its buffer on a chunk longer than the file. So
+// before a file goes to it, every chunk must lie inside the file and every
+// track must reach its end-of-track event without leaving its chunk; this
+// walks the events only to find where each one ends. Returns what is
+// wrong, or nothing.
+class TrackCheck {
+public:
+    explicit TrackCheck(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+
+    std::string Problem() {
+        // The header chunk: format 0, 1 or 2, at least one track.
+        if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0 ||
+            Word(4) < 6)
+            return "no header chunk";
+        const int format = m_bytes[8] << 8 | m_bytes[9];
+        const int tracks = m_bytes[10] << 8 | m_bytes[11];
+        if (format > 2 || tracks < 1) return "a header of format " + std::to_string(format) +
+                                             " with " + std::to_string(tracks) + " tracks";
+        // libsmf reads ticks per quarter note only (and leaks what it
+        // allocated when it refuses frames-per-second timing).
+        const int division = m_bytes[12] << 8 | m_bytes[13];
+        if (division & 0x8000) return "frames-per-second timing is not supported";
+        if (division == 0) return "zero ticks per quarter note";
+        size_t at = 0;
+        int track = 0;
+        while (at < m_bytes.size()) {
+            if (m_bytes.size() - at < 8) return "the file ends inside a chunk header";
+            const size_t length = Word(at + 4);
+            if (length > m_bytes.size() - at - 8) return "a chunk runs past the end of the file";
+            if (std::memcmp(&m_bytes[at], "MTrk", 4) == 0) {
+                ++track;
+                if (!EventsFit(at + 8, at + 8 + length))
+                    return "track " + std::to_string(track) +
+                           " ends inside an event or without an end-of-track event";
+            }
+            at += 8 + length;
+        }
+        if (track < tracks)
+            return "the header names " + std::to_string(tracks) + " tracks, the file holds " +
+                   std::to_string(track);
+        return "";
+    }
+
+private:
+    // The big-endian 32-bit word at at (at + 4 <= size).
+    size_t Word(size_t at) const {
+        return size_t(m_bytes[at]) << 24 | size_t(m_bytes[at + 1]) << 16 |
+               size_t(m_bytes[at + 2]) << 8 | size_t(m_bytes[at + 3]);
+    }
+
+    // A variable-length number of at most four bytes before end.
+    bool Number(size_t& at, size_t end, size_t& value) const {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (at >= end) return false;
+            const unsigned char b = m_bytes[at++];
+            value = value << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0) return true;
+        }
+        return false;
+    }
+
+    bool EventsFit(size_t at, size_t end) const {
+        int running = 0;
+        size_t value = 0;
+        while (at < end) {
+            if (!Number(at, end, value) || at >= end) return false;  // delta time
+            int status = m_bytes[at];
+            if (status >= 0x80) {
+                ++at;
+            } else if (running == 0) {
+                return false;  // data without a status
+            } else {
+                status = running;
+            }
+            size_t data = 0;
+            if (status == 0xFF) {
+                if (at >= end) return false;
+                const bool end_of_track = m_bytes[at++] == 0x2F;
+                if (!Number(at, end, data)) return false;
+                // libsmf reads a track up to this event, whatever follows.
+                if (end_of_track) return data <= end - at;
+            } else if (status == 0xF0 || status == 0xF7) {
+                if (!Number(at, end, data)) return false;
+            } else if (status >= 0xF0) {
+                data = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+            } else {
+                running = status;
+                data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+            }
+            if (data > end - at) return false;
+            at += data;
+        }
+        return false;  // no end-of-track event
+    }
+
+    const std::vector<unsigned char>& m_bytes;
+};
+
 // The packed word of an event a MIDI pin can carry, or 0.
 int32_t PackedWord(const smf_event_t& event) {
     const int length = event.midi_buffer_length;
@@ -86,6 +187,8 @@ int ChannelMessageLength(int32_t word) {
 
 std::vector<vxhost::TimedMidi> ReadMidiFile(const std::string& path, int32_t sample_rate) {
     const std::vector<unsigned char> bytes = ReadBytes(path);
+    const std::string problem = TrackCheck(bytes).Problem();
+    if (!problem.empty()) throw ToolError(path + ": not a standard MIDI file: " + problem);
     LibraryMessages messages;
     Smf smf(smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
     if (!smf) throw ToolError(path + ": not a standard MIDI file" + messages.Last());

@@ -253,6 +253,33 @@ TEST(MidiFileRead, RefusesWhatIsNotAMidiFile) {
     EXPECT_THROW(vxtool::ReadMidiFile(dir / "missing.mid", 44100), vxtool::ToolError);
 }
 
+TEST(MidiFileRead, DamagedFilesAreRefusedNeverFatal) {
+    // A good file cut short at every length, and with single bytes changed:
+    // each is read or refused with a ToolError; none stops the process.
+    TempDir dir;
+    CsvMidi(kTwoTracksTempoChanges, dir / "good.mid");
+    const std::string good = ReadAll(dir / "good.mid");
+    std::vector<std::string> damaged;
+    for (size_t n = 0; n < good.size(); ++n) damaged.push_back(good.substr(0, n));
+    for (size_t at = 8; at < good.size(); ++at) {
+        for (unsigned char b : {0x00, 0x7F, 0x80, 0xF0, 0xFF}) {
+            std::string d = good;
+            d[at] = static_cast<char>(b);
+            damaged.push_back(d);
+        }
+    }
+    size_t refused = 0;
+    for (const std::string& d : damaged) {
+        WriteText(dir / "d.mid", d);
+        try {
+            vxtool::ReadMidiFile(dir / "d.mid", 44100);
+        } catch (const vxtool::ToolError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GE(refused, 14u);  // at least every file cut inside its header
+}
+
 TEST(MidiFileWrite, MidicsvListsWhatWeWrote) {
     TempDir dir;
     const std::vector<TimedMidi> messages = {

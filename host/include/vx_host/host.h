@@ -37,6 +37,8 @@
 // its time stamp raised to that clock. A module that asked to sleep
 // (HM_SLEEP) gets no process calls until an event for it is delivered; its
 // output buffers stay as they were (the host neither clears nor holds them).
+// A sleep asked while an event is handled begins after the stretch that
+// follows the event.
 //
 // Panel sides (panel_side.h): OpenPanel creates an instance's panel side and
 // initialises it as new or restored. Panel pins are set from outside with
