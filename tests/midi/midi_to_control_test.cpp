@@ -35,7 +35,7 @@ const int64_t kVelocityStep = Units(0.007874016f);
 // scaling by a power of two is exact here).
 float Exact(int64_t n, int exponent) { return std::ldexp(static_cast<float>(n), exponent); }
 
-// (key - 69) / 120-ish + 1/2, with the semitone step as the module has it.
+// (key - 69) semitone steps from 0.5 (5 volts at note 69), in sample units.
 float ExactPitch(int key) { return Exact((key - 69) * kSemitone + (int64_t(1) << 29), -30); }
 float ExactVelocity(int velocity) { return Exact(velocity * kVelocityStep, -30); }
 // (value - 8192) * range * semitone / 8192.
