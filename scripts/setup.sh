@@ -8,6 +8,7 @@ packages=(
   g++-multilib cmake ninja-build
   libgtest-dev:i386 libbenchmark-dev:i386
   libsndfile1-dev:i386 nlohmann-json3-dev libcli11-dev
+  libsmf-dev:i386 midicsv abcmidi
 )
 
 sudo_cmd=()

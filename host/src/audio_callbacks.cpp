@@ -83,7 +83,13 @@ int32_t AudioSide::AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t
         return static_cast<int32_t>(BufferBase());
 
     case HM_SLEEP:
-        m_asleep = true;
+        // Asked while an event is handled, the sleep begins after the
+        // stretch that follows the event: an event always wakes a module
+        // for at least that one process call.
+        if (m_handling_event)
+            m_sleep_after_stretch = true;
+        else
+            m_asleep = true;
         return 0;
 
     case HM_HOST_VENDOR:

@@ -213,6 +213,7 @@ void Host::OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t w
 }
 
 void Host::OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) {
+    KeepMidi(from, pin, message, when);
     const HostPin& out = from.Pin(pin);
     for (const PinRef& sink : out.sinks) {
         if (sink.instance->Audio().IsClosed()) continue;

@@ -52,7 +52,9 @@ void AudioSide::Deliver(QueuedEvent& q, int64_t at) {
         if (e.type == ET_PIN_UPDATE) pin.status = e.data1;
     }
     m_asleep = false;
+    m_handling_event = true;
     HandOver(e, e.time_stamp);
+    m_handling_event = false;
 }
 
 void AudioSide::DeliverDue(int64_t at) {
@@ -81,6 +83,10 @@ void AudioSide::RunBlock(int64_t base, int32_t frames) {
         if (!m_asleep) {
             m_now = base + position;
             CallProcess(position, end - position);
+        }
+        if (m_sleep_after_stretch) {
+            m_sleep_after_stretch = false;
+            m_asleep = true;
         }
         position = end;
     }

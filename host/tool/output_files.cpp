@@ -41,8 +41,7 @@ OutputFiles::~OutputFiles() {
         if (!f.temporary.empty()) std::remove(f.temporary.c_str());
 }
 
-void OutputFiles::Write(const std::string& file_name, const std::vector<float>& samples,
-                        int32_t sample_rate) {
+int OutputFiles::Create(const std::string& file_name) {
     File f;
     f.final = (fs::path(m_folder) / file_name).string();
     // A hidden name next to the final one, unique to this process; O_EXCL
@@ -57,7 +56,18 @@ void OutputFiles::Write(const std::string& file_name, const std::vector<float>& 
     }
     if (fd < 0) throw ToolError(f.final + ": cannot write: " + std::strerror(errno));
     m_files.push_back(f);
-    WriteFloatWav(fd, f.final, samples, sample_rate);
+    return fd;
+}
+
+void OutputFiles::Write(const std::string& file_name, const std::vector<float>& samples,
+                        int32_t sample_rate) {
+    const int fd = Create(file_name);
+    WriteFloatWav(fd, m_files.back().final, samples, sample_rate);
+}
+
+std::string OutputFiles::Reserve(const std::string& file_name) {
+    close(Create(file_name));
+    return m_files.back().temporary;
 }
 
 std::vector<std::string> OutputFiles::Commit() {

@@ -29,6 +29,10 @@ public:
     // file_name. Throws ToolError.
     void Write(const std::string& file_name, const std::vector<float>& samples,
                int32_t sample_rate);
+    // Creates the temporary that will become file_name and returns its path,
+    // for a writer that opens files by name (it overwrites the empty file).
+    // Throws ToolError.
+    std::string Reserve(const std::string& file_name);
     // Renames every temporary to its final name; returns the final paths in
     // the order written. Throws ToolError.
     std::vector<std::string> Commit();
@@ -38,6 +42,9 @@ private:
         std::string temporary;
         std::string final;
     };
+    // Creates file_name's temporary, adds it to the set and returns its
+    // descriptor, open for writing.
+    int Create(const std::string& file_name);
     std::string m_folder;
     std::vector<File> m_files;
 };

@@ -207,10 +207,14 @@ void ReadWires(const Reader& r, const Json& j, Patch& patch) {
 
 InputSource ReadSource(const Reader& r, const Json& j, const std::string& place) {
     r.Object(j, place);
-    r.Fields(j, place, {"wav", "saw", "noise"});
-    if (j.size() != 1) r.Fail(place, "expected exactly one of \"wav\", \"saw\" or \"noise\"");
+    r.Fields(j, place, {"wav", "saw", "noise", "midi"});
+    if (j.size() != 1)
+        r.Fail(place, "expected exactly one of \"wav\", \"saw\", \"noise\" or \"midi\"");
     InputSource source;
-    if (const Json* wav = r.Find(j, "wav")) {
+    if (const Json* midi = r.Find(j, "midi")) {
+        source.kind = InputSource::Kind::Midi;
+        source.midi = r.Text(*midi, Key(place, "midi"));
+    } else if (const Json* wav = r.Find(j, "wav")) {
         source.kind = InputSource::Kind::Wav;
         source.wav = r.Text(*wav, Key(place, "wav"));
     } else if (const Json* saw = r.Find(j, "saw")) {

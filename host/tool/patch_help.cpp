@@ -41,6 +41,10 @@ const char* PatchFormatHelp() {
              {"saw": {"hz": 110, "volts": 5}}     a rising saw, -5 V to +5 V
              {"noise": {"volts": 5, "seed": 1}}   white noise, -5 V to +5 V
                                                   (seed optional, default 1)
+           or a MIDI input with the channel messages of a standard MIDI file:
+             {"midi": "file.mid"}  every track, tempo changes applied, each
+                                   message at the sample nearest its time;
+                                   relative to the patch's folder
   panel    Per instance, next to "pins": {"Input": 1.5} sets panel pins
            from outside once the patch has started (the module is told);
            values as for pins, outputs included. Every panel side is
@@ -52,6 +56,10 @@ const char* PatchFormatHelp() {
   record   Audio pins to record, "instance.pin". Each is written as a mono
            32-bit float WAV (1.0 = 10 V) named "<instance>.<pin>.wav", with
            every character outside [A-Za-z0-9._-] replaced by '_'.
+           A MIDI output is written as a standard MIDI file (format 0,
+           "<instance>.<pin>.mid") of its channel messages; at an even
+           rate up to 65534 Hz one tick is one sample (120 per minute,
+           rate / 2 ticks per quarter note).
   output   Output folder, relative to the patch's folder; -o overrides it.
            Without either, files go next to the patch.
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "midi_file.h"
 #include "output_files.h"
 #include "panel_patch.h"
 #include "patch_file.h"
@@ -76,18 +77,30 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
     return sound.samples;
 }
 
+// A MIDI input fed from a standard MIDI file (relative to the patch's
+// folder), its times at the patch's sample rate.
+MidiFeed ReadMidiInput(vxhost::Host& host, const Patch& patch, const PatchInput& input) {
+    const vxhost::PinInfo& info = host.GetPin(input.instance, input.pin).info;
+    if (!info.IsMidi() || !info.IsInput() || !info.HasAudioSide())
+        throw ToolError("\"" + input.pin + "\" is not a MIDI input");
+    return MidiFeed{input.instance, input.pin,
+                    ReadMidiFile(PatchRelative(patch, input.source.midi), patch.sample_rate)};
+}
+
 // A recording as Build set it up: the pin's own name (the patch may have
-// named it "#N") and the output file named after it.
+// named it "#N") and the output file named after it; a MIDI output is
+// written as a standard MIDI file.
 struct Recording {
     std::string pin;
     std::string file;
+    bool midi = false;
 };
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
 // value given to a wired or fed input is refused), then the recordings, in
 // the order of the patch's "record".
 std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
-                             const std::string& modules) {
+                             const std::string& modules, std::vector<MidiFeed>& midi_feeds) {
     for (const PatchInstance& instance : patch.instances) {
         const std::string path = FindModule(patch, instance, modules);
         At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
@@ -97,7 +110,9 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
         At(patch, wire.place, [&] { host.Connect(wire.from, wire.to); });
     for (const PatchInput& input : patch.inputs) {
         At(patch, input.place, [&] {
-            if (input.source.kind == InputSource::Kind::Wav)
+            if (input.source.kind == InputSource::Kind::Midi)
+                midi_feeds.push_back(ReadMidiInput(host, patch, input));
+            else if (input.source.kind == InputSource::Kind::Wav)
                 host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input));
             else
                 host.SetInputCallback(input.instance, input.pin,
@@ -113,13 +128,19 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {
         At(patch, record.place, [&] {
-            host.RecordOutput(record.instance, record.pin);
-            const std::string& pin = host.GetPin(record.instance, record.pin).info.name;
-            const std::string file = OutputFileName(record.instance, pin);
+            const vxhost::PinInfo& info = host.GetPin(record.instance, record.pin).info;
+            const bool midi = info.IsMidi();
+            if (midi)
+                host.RecordMidi(record.instance, record.pin);
+            else
+                host.RecordOutput(record.instance, record.pin);
+            const std::string& pin = info.name;
+            const std::string file = midi ? MidiOutputFileName(record.instance, pin)
+                                          : OutputFileName(record.instance, pin);
             const auto [it, added] = taken.emplace(file, record.place);
             if (!added)
                 throw ToolError("\"" + file + "\" is written by " + it->second + " already");
-            recordings.push_back(Recording{pin, file});
+            recordings.push_back(Recording{pin, file, midi});
         });
     }
     return recordings;
@@ -142,7 +163,8 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     config.record_transcript = false;  // it would grow with every block
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
-    const std::vector<Recording> recordings = Build(*host, patch, options.modules);
+    std::vector<MidiFeed> midi_feeds;
+    const std::vector<Recording> recordings = Build(*host, patch, options.modules, midi_feeds);
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
@@ -162,10 +184,12 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
         At(patch, place, step);
     };
     At(patch, "start", [&] { host->Start(); });
+    const int64_t start_clock = host->Clock();
     ApplyPanelSettings(*host, patch, at);
     At(patch, "rendering", [&] {
         for (int64_t done = 0; done < patch.length;) {
             const int64_t n = std::min(chunk, patch.length - done);
+            SendMidiBefore(*host, midi_feeds, start_clock, done + n);
             host->Run(n);
             done += n;
             progress.Update(done);
@@ -175,10 +199,17 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     if (options.panel_out != nullptr) PrintPanelValues(*host, patch, at, *options.panel_out);
 
     OutputFiles files(OutputFolder(patch, options));
-    for (size_t i = 0; i < recordings.size(); ++i)
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        if (recordings[i].midi) {
+            WriteMidiFile(files.Reserve(recordings[i].file),
+                          host->RecordedMidi(patch.records[i].instance, recordings[i].pin),
+                          patch.sample_rate, patch.length, recordings[i].file);
+            continue;
+        }
         files.Write(recordings[i].file,
                     host->Recorded(patch.records[i].instance, recordings[i].pin),
                     patch.sample_rate);
+    }
     return files.Commit();
 }
 

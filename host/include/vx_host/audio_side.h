@@ -113,6 +113,9 @@ private:
     bool m_open = false;
     bool m_closed = false;
     bool m_asleep = false;
+    // HM_SLEEP while an event is handled: asleep after the next stretch.
+    bool m_handling_event = false;
+    bool m_sleep_after_stretch = false;
 
     int64_t m_now = 0;          // what HM_SAMPLE_CLOCK answers
     int64_t m_buffer_base = 0;  // what HM_BUFFER_BASE answers

@@ -37,6 +37,8 @@
 // its time stamp raised to that clock. A module that asked to sleep
 // (HM_SLEEP) gets no process calls until an event for it is delivered; its
 // output buffers stay as they were (the host neither clears nor holds them).
+// A sleep asked while an event is handled begins after the stretch that
+// follows the event.
 //
 // Panel sides (panel_side.h): OpenPanel creates an instance's panel side and
 // initialises it as new or restored. Panel pins are set from outside with
@@ -64,6 +66,13 @@
 #include "vx_host/transcript.h"
 
 namespace vxhost {
+
+// A MIDI message as an output sent it: the clock it was stamped with and the
+// packed word.
+struct TimedMidi {
+    int64_t clock = 0;
+    int32_t message = 0;
+};
 
 class Host : private Router {
 public:
@@ -182,6 +191,11 @@ public:
     // MIDI into an input at clock, as if a wire delivered it.
     void SendMidi(const std::string& instance, const std::string& pin, uint32_t clock,
                   int32_t message);
+    // Keeps every message a MIDI output sends from now on, in the order sent
+    // (midi_recording.cpp).
+    void RecordMidi(const std::string& instance, const std::string& pin);
+    const std::vector<TimedMidi>& RecordedMidi(const std::string& instance,
+                                               const std::string& pin) const;
     // Any event into an instance's queue, delivered at its time stamp.
     void QueueEvent(const std::string& instance, const VxEvent& event);
     // Runs action when the instance reaches clock (as an event would be
@@ -218,6 +232,13 @@ private:
         int32_t pin = -1;
         std::vector<float> samples;
     };
+    struct MidiRecording {
+        Instance* instance = nullptr;
+        int32_t pin = -1;
+        std::vector<TimedMidi> messages;
+    };
+    // Adds a message an output sent to its recording, when it has one.
+    void KeepMidi(const Instance& from, int32_t pin, int32_t message, int64_t when);
 
     // Router
     void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
@@ -268,6 +289,7 @@ private:
     std::map<std::string, std::weak_ptr<Library>> m_libraries;
     std::vector<Feed> m_feeds;
     std::vector<Recording> m_recordings;
+    std::vector<MidiRecording> m_midi_recordings;
     int64_t m_clock = 0;
     bool m_started = false;
     int32_t m_next_id = 0;
