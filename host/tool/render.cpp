@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <system_error>
 
+#include "module_search.h"
 #include "output_files.h"
 #include "panel_patch.h"
 #include "patch_file.h"
@@ -36,25 +38,6 @@ void At(const Patch& patch, const std::string& place, Step&& step) {
     } catch (const std::runtime_error& e) {
         throw ToolError(patch.path + ": " + place + ": " + e.what());
     }
-}
-
-// A relative module path is looked up in the --modules folder first, then in
-// the patch's folder; an absolute one is taken as it is.
-std::string FindModule(const Patch& patch, const PatchInstance& instance,
-                       const std::string& modules) {
-    const fs::path module(instance.module);
-    if (module.is_absolute()) return module.string();
-    std::vector<fs::path> candidates;
-    if (!modules.empty()) candidates.push_back(fs::path(modules) / module);
-    candidates.push_back(fs::path(patch.folder) / module);
-    std::string looked;
-    for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        if (fs::exists(candidate, error)) return candidate.string();
-        looked += (looked.empty() ? "" : " or ") + ("\"" + candidate.parent_path().string() + "\"");
-    }
-    throw ToolError(patch.path + ": " + instance.module_place + ": \"" + instance.module +
-                    "\" not found in " + looked);
 }
 
 // A relative sound file is taken from the patch's folder.
@@ -87,9 +70,10 @@ struct Recording {
 // value given to a wired or fed input is refused), then the recordings, in
 // the order of the patch's "record".
 std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
-                             const std::string& modules) {
+                             const ModuleSearch& search) {
     for (const PatchInstance& instance : patch.instances) {
-        const std::string path = FindModule(patch, instance, modules);
+        std::string path;
+        At(patch, instance.module_place, [&] { path = search.Find(instance.module); });
         At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
     }
     At(patch, "panels", [&] { OpenPanels(host); });
@@ -128,7 +112,7 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
 std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
     if (!options.output.empty()) return options.output;
     if (!patch.output.empty()) return PatchRelative(patch, patch.output);
-    return patch.folder;
+    return PatchRelative(patch, "renders");
 }
 
 }  // namespace
@@ -142,7 +126,8 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     config.record_transcript = false;  // it would grow with every block
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
-    const std::vector<Recording> recordings = Build(*host, patch, options.modules);
+    const ModuleSearch search(options.modules, patch.folder, std::getenv("VXHOST_MODULES"));
+    const std::vector<Recording> recordings = Build(*host, patch, search);
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats

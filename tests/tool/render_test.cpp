@@ -166,7 +166,7 @@ TEST(ToolRender, ExamplePatchRenders) {
 }
 
 // Where the files go: -o, else the patch's "output" (relative to the patch),
-// else the patch's folder. Module lookup: --modules first, then the patch's
+// else renders/ beside the patch. Module lookup: --modules first, then the patch's
 // folder.
 TEST(ToolRender, OutputFolderRules) {
     const struct {
@@ -177,7 +177,7 @@ TEST(ToolRender, OutputFolderRules) {
     } cases[] = {
         {"-o wins over the patch's output", true, "renders", "o"},
         {"the patch's output, relative to the patch", false, "renders", "patches/renders"},
-        {"next to the patch", false, nullptr, "patches"},
+        {"renders/ beside the patch", false, nullptr, "patches/renders"},
     };
     for (const auto& c : cases) {
         TempDir dir;
