@@ -7,7 +7,7 @@
 #
 # Each build's test log is kept in <build>/ctest.log; only failing tests are
 # shown in full. The output ends with one line per build:
-#   build/test: 320 passed, 0 failed
+#   build/test: 356 passed, 0 failed, 1 skipped
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$log" 2>&1 || status=$?
 
   # "100% tests passed, 0 tests failed out of 320"
-  local counts total failures
+  local counts total failures skipped
   counts=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -z "$counts" ]; then
     echo "test.sh: $dir: ctest ended without a summary; the end of $log:" >&2
@@ -36,6 +36,9 @@ run_suite() {
   fi
   failures=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$counts")
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$counts")
+  # ctest counts skipped tests (GTEST_SKIP) among the passed ones and lists
+  # them as "(Skipped)".
+  skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
   if [ "$status" -ne 0 ] || [ "$failures" -ne 0 ]; then
     # Everything but the lines of passing tests: the failures' output and
     # ctest's list of failed tests.
@@ -43,7 +46,7 @@ run_suite() {
     grep -vE '^ *(Start +[0-9]+: |[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed )' "$log" >&2 || true
     failed=1
   fi
-  summaries+=("$dir: $((total - failures)) passed, $failures failed")
+  summaries+=("$dir: $((total - failures - skipped)) passed, $failures failed, $skipped skipped")
 }
 
 run_suite build/test -DVX_ASSERTIONS=ON

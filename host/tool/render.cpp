@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,15 +31,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a step of building the patch; what the host or the tool refuses
-// (HostError, ToolError: both runtime errors) is reported at the element's
-// place in the patch file.
+// Runs a step of building or rendering the patch; what the host or the tool
+// refuses (HostError, ToolError: both runtime errors), and running out of
+// memory, is reported at the element's place in the patch file.
 template <typename Step>
 void At(const Patch& patch, const std::string& place, Step&& step) {
     try {
         step();
     } catch (const std::runtime_error& e) {
         throw ToolError(patch.path + ": " + place + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ToolError(patch.path + ": " + place + ": out of memory");
     }
 }
 
@@ -47,8 +52,13 @@ std::string PatchRelative(const Patch& patch, const std::string& file) {
     return (fs::path(patch.folder) / path).string();
 }
 
-std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
-    const SoundFile sound = ReadSoundFile(PatchRelative(patch, input.source.wav));
+// A WAV's samples for an input. Samples that are not numbers (NaN) or
+// infinite are fed as they are (a module must cope with them), with a warning
+// naming the file and the first such frame.
+std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input,
+                                std::ostream& warnings) {
+    const std::string path = PatchRelative(patch, input.source.wav);
+    const SoundFile sound = ReadSoundFile(path);
     if (sound.channels != 1)
         throw ToolError("\"" + input.source.wav + "\" has " + std::to_string(sound.channels) +
                         " channels; an input takes a mono file");
@@ -56,6 +66,14 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
         throw ToolError("\"" + input.source.wav + "\" has a sample rate of " +
                         std::to_string(sound.sample_rate) + " Hz, the patch " +
                         std::to_string(patch.sample_rate) + " Hz");
+    for (size_t i = 0; i < sound.samples.size(); ++i) {
+        if (!std::isfinite(sound.samples[i])) {
+            warnings << "warning: " << path << ": frame " << i << " is "
+                     << (std::isnan(sound.samples[i]) ? "not a number (NaN)" : "infinite")
+                     << "; fed to " << input.instance << '.' << input.pin << " as it is\n";
+            break;
+        }
+    }
     return sound.samples;
 }
 
@@ -68,9 +86,10 @@ struct Recording {
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
 // value given to a wired or fed input is refused), then the recordings, in
-// the order of the patch's "record".
+// the order of the patch's "record", each output file checked.
 std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
-                             const ModuleSearch& search) {
+                             const ModuleSearch& search, const OutputFiles& files,
+                             std::ostream& warnings) {
     for (const PatchInstance& instance : patch.instances) {
         std::string path;
         At(patch, instance.module_place, [&] { path = search.Find(instance.module); });
@@ -82,7 +101,7 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
     for (const PatchInput& input : patch.inputs) {
         At(patch, input.place, [&] {
             if (input.source.kind == InputSource::Kind::Wav)
-                host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input));
+                host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input, warnings));
             else
                 host.SetInputCallback(input.instance, input.pin,
                                       MakeSignal(input.source, patch.sample_rate));
@@ -103,6 +122,7 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
             const auto [it, added] = taken.emplace(file, record.place);
             if (!added)
                 throw ToolError("\"" + file + "\" is written by " + it->second + " already");
+            files.Check(file);
             recordings.push_back(Recording{pin, file});
         });
     }
@@ -127,7 +147,10 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
     const ModuleSearch search(options.modules, patch.folder, std::getenv("VXHOST_MODULES"));
-    const std::vector<Recording> recordings = Build(*host, patch, search);
+    std::unique_ptr<OutputFiles> files;
+    At(patch, "output folder",
+       [&] { files = std::make_unique<OutputFiles>(OutputFolder(patch, options)); });
+    const std::vector<Recording> recordings = Build(*host, patch, search, *files, progress_out);
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
@@ -157,14 +180,21 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
         }
     });
     progress.Finish();
-    if (options.panel_out != nullptr) PrintPanelValues(*host, patch, at, *options.panel_out);
+    // Printed once the files are written, so that a failed render prints
+    // nothing.
+    std::ostringstream panel_lines;
+    PrintPanelValues(*host, patch, at, panel_lines);
 
-    OutputFiles files(OutputFolder(patch, options));
-    for (size_t i = 0; i < recordings.size(); ++i)
-        files.Write(recordings[i].file,
-                    host->Recorded(patch.records[i].instance, recordings[i].pin),
-                    patch.sample_rate);
-    return files.Commit();
+    At(patch, "output", [&] {
+        for (size_t i = 0; i < recordings.size(); ++i)
+            files->Write(recordings[i].file,
+                         host->Recorded(patch.records[i].instance, recordings[i].pin),
+                         patch.sample_rate);
+    });
+    std::vector<std::string> written;
+    At(patch, "output", [&] { written = files->Commit(); });
+    if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();
+    return written;
 }
 
 }  // namespace vxtool

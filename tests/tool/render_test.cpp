@@ -217,6 +217,74 @@ TEST(ToolRender, RelativeModuleFoundInModulesFolderOrNextToThePatch) {
     }
 }
 
+// Without --modules, a relative module is found in the modules folder of the
+// build the tool belongs to, then in the folders of VXHOST_MODULES; when it
+// is nowhere, the error names every folder looked in.
+TEST(ToolRender, RelativeModuleFoundInTheBuildOrOnTheSearchPath) {
+    {
+        SCOPED_TRACE("in the build's modules folder");
+        if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+        TempDir dir;
+        FixturePatch patch;
+        patch.module = "state_variable_filter.vxm";
+        patch.inputs = R"("svf.Signal": {"saw": {"hz": 100, "volts": 1}})";
+        WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"svf": {"module":
+            "state_variable_filter.vxm"}}, "record": ["svf.Lowpass"]})");
+        const ToolResult r = RunTool({"render", dir / "p.json"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "wrote " + (dir / "renders/svf.Lowpass.wav") + "\n");
+    }
+    FixturePatch patch;
+    patch.module = "fixture_module.vxm";
+    {
+        SCOPED_TRACE("on VXHOST_MODULES");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        RunOptions options;
+        options.environment = {"VXHOST_MODULES=" + (dir / "none") + "::" + VX_FIXTURE_DIR};
+        const ToolResult r = RunTool({"render", dir / "p.json"}, options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    {
+        SCOPED_TRACE("nowhere");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        RunOptions options;
+        options.environment = {"VXHOST_MODULES=" + (dir / "one") + ":" + (dir / "two")};
+        const ToolResult r =
+            RunTool({"render", dir / "p.json", "--modules", dir / "given"}, options);
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string build_modules = fs::path(VX_MODULE_DIR).lexically_normal().string();
+        EXPECT_EQ(r.err, "error: " + (dir / "p.json") +
+                             ": instances.f.module: \"fixture_module.vxm\" not found in \"" +
+                             (dir / "given") + "\", \"" + dir.Path() + "\", \"" + build_modules +
+                             "\", \"" + (dir / "one") + "\" or \"" + (dir / "two") +
+                             "\" (give its folder with --modules or in VXHOST_MODULES)\n");
+    }
+}
+
+// A WAV holding a NaN or an infinity is fed as it is (modules must cope);
+// the tool warns once, naming the file and the first such frame.
+TEST(ToolRender, WavWithNonNumbersIsFedWithAWarning) {
+    TempDir dir;
+    std::vector<float> in(64, 0.25f);
+    in[12] = std::nanf("");
+    in[20] = INFINITY;
+    WriteWav(dir / "in.wav", in, 48000);
+    FixturePatch patch;
+    patch.pins = R"("Gain": 1)";
+    patch.inputs = R"("f.In": {"wav": "in.wav"})";
+    WriteText(dir / "p.json", patch.Text());
+    const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "warning: " + (dir / "in.wav") +
+                         ": frame 12 is not a number (NaN); fed to f.In as it is\n");
+    const Sound out = ReadWav(dir / "out/f.Out.wav");
+    ASSERT_EQ(out.samples.size(), 64u);
+    EXPECT_TRUE(std::isnan(out.samples[12]));
+    EXPECT_EQ(out.samples[20], INFINITY);
+}
+
 // Pin names may hold spaces or '/'; the file name keeps [A-Za-z0-9._-] only.
 TEST(ToolRender, RecordedFileNamedAfterInstanceAndPinSanitised) {
     TempDir dir;
