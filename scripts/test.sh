@@ -43,7 +43,8 @@ run_suite() {
     # Everything but the lines of passing tests: the failures' output and
     # ctest's list of failed tests.
     echo "test.sh: $dir: failing tests (full log: $log):" >&2
-    grep -vE '^ *(Start +[0-9]+: |[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed )' "$log" >&2 || true
+    grep -vE '^ *(Start +[0-9]+: |[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed )' "$log" |
+      sed -E 's/ \.{3,}/ /' >&2 || true
     failed=1
   fi
   summaries+=("$dir: $((total - failures - skipped)) passed, $failures failed, $skipped skipped")

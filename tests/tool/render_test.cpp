@@ -3,6 +3,7 @@
 // the built-in saw and noise; a low-pass filter passes DC; the output folder
 // and file-name rules.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -261,6 +262,21 @@ TEST(ToolRender, RelativeModuleFoundInTheBuildOrOnTheSearchPath) {
                              "\", \"" + (dir / "one") + "\" or \"" + (dir / "two") +
                              "\" (give its folder with --modules or in VXHOST_MODULES)\n");
     }
+}
+
+// Only a regular file is read as a patch: a FIFO would be waited on forever.
+TEST(ToolRender, PatchThatIsNotARegularFileIsOneErrorLine) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.json");
+    for (const char* name : {"pipe.json", "folder.json"}) {
+        const ToolResult r = RunTool({"render", dir / name});
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: " + (dir / name) + ": " +
+                             (name[0] == 'p' ? "a FIFO" : "a folder") + ", not a regular file\n");
+    }
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"folder.json", "pipe.json"}));
 }
 
 // A WAV holding a NaN or an infinity is fed as it is (modules must cope);
