@@ -2,7 +2,8 @@
 #               [LIBRARIES <libs...>] [OUTPUT_DIRECTORY <dir>])
 # Builds one deliverable: a shared library named <deliverable>.vxm (or .vxp)
 # in the common module folder, linked with its framework revision and
-# exporting only the host entry points.
+# exporting only the host entry points. A deliverable built into the common
+# folder (no OUTPUT_DIRECTORY) is part of the target `deliverables`.
 set(VX_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/vx_exports.map)
 
 function(vx_add_module name)
@@ -10,8 +11,10 @@ function(vx_add_module name)
   if(NOT ARG_EXTENSION)
     set(ARG_EXTENSION vxm)
   endif()
+  set(in_common_folder OFF)
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${VX_MODULE_OUTPUT_DIR})
+    set(in_common_folder ON)
   endif()
   if(ARG_SDK STREQUAL "2150")
     set(sdk vx_sdk2_2150)
@@ -31,4 +34,7 @@ function(vx_add_module name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
     LINK_DEPENDS ${VX_EXPORTS_MAP})
+  if(in_common_folder)
+    add_dependencies(deliverables ${name})
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel_patch.h"
+#include "regular_file.h"
 #include "vx_host/host.h"
 #include "vx_host/values.h"
 
@@ -72,6 +73,7 @@ std::string PinFlagWords(int32_t flags) {
 }
 
 void PrintInfo(const std::string& path, std::ostream& out) {
+    RequireRegularFile(path);
     const vxhost::ModuleDescription d = vxhost::DescribeModule(path);
     const vxhost::ModuleIdentity& id = d.identity;
 

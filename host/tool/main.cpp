@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
         "render", "Render a patch offline and write each recorded output as a WAV file.");
     render->add_option("patch", render_options.patch, "The patch file (JSON)")->required();
     render->add_option("--modules", render_options.modules,
-                       "Folder where relative module paths are looked up first");
+                       "Folder where relative module paths are looked up first (then the "
+                       "patch's folder, the build's modules folder, VXHOST_MODULES)");
     render->add_option("-o,--output", render_options.output,
-                       "Output folder (default: the patch's \"output\", else its folder)");
+                       "Output folder (default: the patch's \"output\", else renders/ beside "
+                       "the patch)");
     render->footer(vxtool::PatchFormatHelp());
 
     try {
@@ -66,6 +69,9 @@ int main(int argc, char** argv) {
             for (const std::string& path : vxtool::Render(render_options, std::cerr))
                 std::cout << "wrote " << path << '\n';
         }
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: out of memory\n";
+        return kError;
     } catch (const std::exception& e) {  // ToolError, HostError and the rest alike
         std::cerr << "error: " << e.what() << '\n';
         return kError;
