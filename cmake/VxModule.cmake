@@ -1,9 +1,10 @@
-# vx_add_module(<deliverable> SOURCES <files...> [EXTENSION vxp] [SDK 2150]
+# vx_add_module(<deliverable> SOURCES <files...> [EXTENSION vxp] [SDK 2150|legacy]
 #               [LIBRARIES <libs...>] [OUTPUT_DIRECTORY <dir>])
 # Builds one deliverable: a shared library named <deliverable>.vxm (or .vxp)
 # in the common module folder, linked with its framework revision and
-# exporting only the host entry points. A deliverable built into the common
-# folder (no OUTPUT_DIRECTORY) is part of the target `deliverables`.
+# exporting only the host entry points (`main` alone for the older interface,
+# which links the older wrapper: SDK legacy). A deliverable built into the
+# common folder (no OUTPUT_DIRECTORY) is part of the target `deliverables`.
 set(VX_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/vx_exports.map)
 
 function(vx_add_module name)
@@ -18,6 +19,8 @@ function(vx_add_module name)
   endif()
   if(ARG_SDK STREQUAL "2150")
     set(sdk vx_sdk2_2150)
+  elseif(ARG_SDK STREQUAL "legacy")
+    set(sdk vx_sdk)
   else()
     set(sdk vx_sdk2)
   endif()

@@ -86,7 +86,11 @@ void PrintInfo(const std::string& path, std::ostream& out) {
         about += c;
     }
     out << "about:              " << Quoted(about) << '\n';
-    out << "interface version:  " << id.sdk_version << '\n';
+    if (id.legacy) {
+        out << "interface:          older (main)\n";
+    } else {
+        out << "interface version:  " << id.sdk_version << '\n';
+    }
     out << "flags:              " << Hex(static_cast<uint32_t>(id.flags)) << '\n';
     out << "extra flags:        " << Hex(static_cast<uint32_t>(id.extra_flags)) << '\n';
     out << "pins:               " << d.pins.size() << '\n';
