@@ -25,6 +25,17 @@ inline float Single(double x) { return static_cast<float>(x); }
 // maps NaN to 0, independent of the rounding mode.
 inline int32_t LowerRound(double x) { return vx::RoundToInt32(x - 0.5); }
 
+// Lower rounding of a float of magnitude below 2^30, without a call: the
+// floor, one lower at an odd whole number. Larger values and NaN go the
+// general way.
+inline int32_t LowerRoundFloat(float x) {
+    if (!(std::fabs(x) < 1073741824.0f)) return LowerRound(x);
+    const float f = std::floor(x);
+    int32_t j = static_cast<int32_t>(f);
+    if (f == x && (j & 1) != 0) j -= 1;
+    return j;
+}
+
 // The same rounding of a single-precision value into the 31-bit cycle:
 // the result reduced modulo 2^31 through a 64-bit integer, so that any
 // finite value wraps the way a small one does. Floats of magnitude 2^54 or

@@ -102,6 +102,21 @@ inline double WaveValue(const FrameRows& r, uint32_t p, uint32_t offset, float g
     return 0.0;
 }
 
+// The hard-sync window at master phase s, read from one shape row with
+// linear interpolation: 0 at the master's wrap, 1 mid-cycle. An index
+// outside the row wraps (Sync Phase In outside [0, 1)); a fraction that is
+// not a number or lies outside [0, 1] (a NaN or vast Sync Phase In) reads
+// the entry alone.
+inline float SyncWindow(const float* shape, float s) {
+    const float u = s * 1024.0f;  // exact
+    const int32_t j = LowerRoundFloat(u);
+    float f = u - static_cast<float>(j);
+    if (!(f >= 0.0f && f <= 1.0f)) f = 0.0f;
+    const float a = shape[j & kRowMask];
+    const float b = shape[(static_cast<uint32_t>(j) + 1u) & kRowMask];
+    return a + (b - a) * f;
+}
+
 // The pitch index of a Pitch sample: |v| limited to 0.99 (NaN counts as 0),
 // times 32768, lower-rounded; 0 .. 32440. x receives the limited |v|.
 inline int32_t PitchIndex(float v, float& x) {

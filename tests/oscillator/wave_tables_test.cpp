@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "min_blep.h"
+#include "step_ring.h"
 #include "osc_test_support.h"
 #include "vx_platform/platform.h"
 #include "wave_synthesis.h"
@@ -359,6 +360,57 @@ TEST(WaveTables, IncrementsAreTheInstancesOwn) {
     EXPECT_EQ(at44.increments[16384], 21426140);
     EXPECT_EQ(at48[16384], 19685266);
     EXPECT_EQ(at44.increments[16384], 21426140) << "the 48 kHz instance retuned nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The step ring ----------------------------------------------------------------
+
+// InsertStep(A, t) adds A (1 - step(t + k)) to the next 31 frames, the step
+// read by linear interpolation at 64 points per frame; positions outside
+// [0, 1] are held to it, so no read leaves the table.
+TEST(StepRing, InsertStepAddsTheResidualOfABandLimitedStep) {
+    const float* step = osc::MinBlepTable();
+    osc::StepRing ring;
+    ring.InsertStep(2.0f, 0.25f);  // position 16: entries 16 + 64 k, no fraction
+    EXPECT_EQ(ring.count, 31);
+    std::vector<float> taken;
+    for (int k = 0; k < 33; ++k) taken.push_back(ring.Take());
+    for (int k = 0; k < 31; ++k) {
+        EXPECT_EQ(taken[k], 2.0f * (1.0f - step[16 + 64 * k])) << k;
+    }
+    EXPECT_EQ(taken[31], 0.0f) << "nothing pending after 31 frames";
+    EXPECT_EQ(ring.index, 31) << "moves only while something is pending";
+
+    // A second step 10 frames later adds to the pending entries and
+    // overwrites the stale ones; an odd whole position reads one entry lower.
+    osc::StepRing a;
+    a.InsertStep(1.0f, 0.5f);
+    for (int k = 0; k < 10; ++k) a.Take();
+    const float pending = a.ring[(a.index + 5) % 32];
+    a.InsertStep(-1.0f, 33.0f / 64.0f);  // position 33 reads entry 32
+    EXPECT_EQ(a.ring[(a.index + 5) % 32], pending + -1.0f * (1.0f - step[32 + 64 * 5]));
+    EXPECT_EQ(a.ring[(a.index + 25) % 32], -1.0f * (1.0f - step[32 + 64 * 25])) << "stale";
+
+    // Interpolation between neighbours.
+    osc::StepRing b;
+    b.InsertStep(1.0f, 0.1f);  // position 6.4: entry 6, fraction 0.4
+    const float g = 0.1f * 64.0f - 6.0f;
+    EXPECT_EQ(b.Take(), 1.0f * (1.0f - (step[6] + g * (step[7] - step[6]))));
+
+    // Out-of-range and NaN positions: held to [0, 1].
+    const struct {
+        float t;
+        float held;
+    } held[] = {{-3.0f, 0.0f}, {NAN, 0.0f}, {1.5f, 1.0f}, {INFINITY, 1.0f}, {31.0f, 1.0f}};
+    for (const auto& h : held) {
+        osc::StepRing r1, r2;
+        r1.InsertStep(1.0f, h.t);
+        r2.InsertStep(1.0f, h.held);
+        for (int k = 0; k < 31; ++k) EXPECT_EQ(r1.Take(), r2.Take()) << h.t << " " << k;
+    }
 }
 
 }  // namespace
