@@ -377,3 +377,43 @@ TEST(WaveOscPanel, PaintsABlackBoxOnePixelLarger) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables live while any opened instance holds them: closing one of two
+// instances, or creating and dropping one that never opened, leaves the
+// other playing exactly as it would alone (the sanitizer build would also
+// see a read of freed tables).
+TEST(WaveOscModule, SharedTablesOutliveEveryInstanceButTheLast) {
+    osctest::SeededDir dir;
+    auto play_alone = [&dir] {
+        vxhost::Host host(osctest::OscConfig(dir.Path()));
+        host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "a");
+        host.SetPinValue("a", "Waveform", "Triangle");
+        host.SetPinValue("a", "Active", 5.0);
+        host.RecordOutput("a", "Output");
+        host.Run(512);
+        return host.Recorded("a", "Output");
+    };
+    const std::vector<float> alone = play_alone();
+
+    vxhost::Host host(osctest::OscConfig(dir.Path()));
+    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "a");
+    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "b");
+    host.SetPinValue("a", "Waveform", "Triangle");
+    host.SetPinValue("a", "Active", 5.0);
+    host.SetPinValue("b", "Active", 5.0);
+    host.RecordOutput("a", "Output");
+    host.Run(128);
+    host.CloseInstance("b");
+    host.Run(128);
+    {
+        // Another host's instance, created and dropped without an open.
+        vxhost::Host other(osctest::OscConfig(dir.Path()));
+        other.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "never_opened");
+    }
+    host.Run(256);
+    EXPECT_EQ(host.Recorded("a", "Output"), alone);
+}
+
+}  // namespace
