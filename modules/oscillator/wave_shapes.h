@@ -58,7 +58,8 @@ inline float MorphGain(const float* inverse_sine, uint32_t offset) {
 // in double: index q >> 21, fraction the low 21 bits.
 inline double ReadRow(const float* row, uint32_t q) {
     const uint32_t i = q >> 21;
-    const double f = static_cast<double>(q & 0x1FFFFFu) * (1.0 / 2097152.0);
+    // (Through int32: a signed conversion is one instruction on this target.)
+    const double f = static_cast<int32_t>(q & 0x1FFFFFu) * (1.0 / 2097152.0);
     const double a = row[i];
     const double b = row[(i + 1) & kRowMask];
     return a + (b - a) * f;
