@@ -303,3 +303,31 @@ TEST(WaveOscSync, HostileInputsStayFiniteAndInBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process call without frames writes nothing and moves no state: the
+// output runs on as if it had not happened.
+TEST(WaveOscSync, ACallWithoutFramesChangesNothing) {
+    for (int wave = 0; wave < 16; ++wave) {
+        SCOPED_TRACE(kWaveforms[wave]);
+        const std::vector<float> straight = Play(wave, nullptr, 128);
+        OscRig osc;
+        osc.Set("Waveform", kWaveforms[wave]);
+        osc.Set("Pitch", 4.3);
+        osc.Set("Pulse Width", 2.0);
+        osc.Set("Active", 5.0);
+        osc.Run(64);
+        std::vector<float> before(osc.rig.host.OutputBuffer("m", "Output"),
+                                  osc.rig.host.OutputBuffer("m", "Output") + 64);
+        osc.rig.module.Audio().CallProcess(0, 0);
+        osc.rig.module.Audio().CallProcess(10, -5);
+        EXPECT_EQ(std::vector<float>(osc.rig.host.OutputBuffer("m", "Output"),
+                                     osc.rig.host.OutputBuffer("m", "Output") + 64),
+                  before);
+        osc.Run(64);
+        EXPECT_EQ(osc.Out(), straight);
+    }
+}
+
+}  // namespace
