@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 
 #include "panel_audio.h"
+#include "vx_sdk2/idle_countdown.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -135,10 +135,8 @@ private:
             gate[i] = value;
             if (value == kOpen) {
                 m_gate_off_count = 0;
-            } else if (m_gate_off_count < std::numeric_limits<int32_t>::max()) {
-                // Stops at the largest count: a gate closed for days must
-                // not overflow it.
-                ++m_gate_off_count;
+            } else {
+                vx::CountUpSaturating(m_gate_off_count);  // a gate closed for days
             }
             // Each edge is reported at its own sample.
             if (value != m_last_gate) {
