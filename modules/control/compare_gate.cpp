@@ -120,6 +120,9 @@ private:
         const int16_t match_mode = m_variables.match_mode;
         const bool trigger = m_variables.gate_mode != ON_OFF;
         VXPin* const gate_pin = GetPin(GATE);
+        // The clock of the call's first sample, asked for at the first edge.
+        bool clock_known = false;
+        uint32_t clock = 0;
 
         for (int32_t i = 0; i < sampleFrames; ++i) {
             const bool match = kEqual ? Equal(a[i], b[i], t[i]) : Greater(a[i], b[i], match_mode);
@@ -140,7 +143,11 @@ private:
             }
             // Each edge is reported at its own sample.
             if (value != m_last_gate) {
-                if (gate_pin) gate_pin->TransmitStatus(SampleClock() + uint32_t(i), ST_CHANGED);
+                if (!clock_known) {
+                    clock = SampleClock();
+                    clock_known = true;
+                }
+                if (gate_pin) gate_pin->TransmitStatus(clock + uint32_t(i), ST_CHANGED);
                 m_last_gate = value;
             }
         }
