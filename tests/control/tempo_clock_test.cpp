@@ -167,9 +167,11 @@ TEST(TempoClock, MeanPeriodIsTwoToThe32OverTheIncrementWithHalfDuty) {
             const size_t expected = size_t((wraps * kCycle + c.inc - 1) / c.inc);
             ASSERT_EQ(rises[w], expected) << "wrap " << wraps;
         }
+        // High for half of each cycle, to within a sample per cycle.
         size_t high = 0;
         for (size_t i = 0; i < rises.back(); ++i) high += rig.Out("Clock")[i] == 0.5f;
-        EXPECT_NEAR(double(high) / double(rises.back()), 0.5, 1.0 / double(rises.back()) * rises.size());
+        const double length = double(rises.back());
+        EXPECT_NEAR(double(high) / length, 0.5, double(rises.size()) / length);
     }
 }
 

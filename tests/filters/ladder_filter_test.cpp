@@ -302,7 +302,8 @@ std::complex<double> SineResponse(int16_t mode, float q_sample, size_t period, f
     const double amplitude = 0.0001;  // small: every stage gain within 1e-7 of 1
     const size_t n = 40 * period + 20000;
     std::vector<float> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = float(amplitude * std::sin(2 * kPi * double(i) / double(period)));
+    for (size_t i = 0; i < n; ++i)
+        x[i] = float(amplitude * std::sin(2 * kPi * double(i) / double(period)));
     ModuleRig rig(kLadder, vxtest::RigConfig(rate, 256));
     RecordBoth(rig);
     rig.Set("mode", double(mode));

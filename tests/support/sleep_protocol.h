@@ -18,7 +18,8 @@
 // The row's drive sets values, feeds inputs and runs the host; the deciding
 // event is the last status event of the named input delivered at the named
 // clock. The check covers the calls from that event up to the next event
-// delivered to the module (or the end of the run).
+// delivered to the module at a later clock (or the end of the run); events
+// the host delivers at the same clock, before the first call, are passed over.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -94,7 +95,8 @@ inline void ExpectSleepProtocol(const std::string& deliverable, const SleepCase&
         if (e.opcode != HM_PIN_STATUS) continue;
         const int32_t pin = rig.module.PinByAudioIndex(e.index);
         reported.push_back({pin >= 0 ? rig.module.Pin(pin).info.name : "?", e.value});
-        EXPECT_EQ(uint32_t(e.ptr), c.decided_at) << "stamp of a report on " << reported.back().output;
+        EXPECT_EQ(uint32_t(e.ptr), c.decided_at)
+            << "stamp of a report on " << reported.back().output;
     }
     ASSERT_EQ(reported.size(), c.reports.size()) << "output status reports";
     for (size_t r = 0; r < reported.size(); ++r) {
