@@ -181,7 +181,7 @@ void Host::AssignBuffers() {
             if (!pin.info.IsAudio()) continue;
             // An unconnected input holds its value (volts / 10) in every sample.
             const bool constant = pin.info.IsInput() && pin.sources.empty() && !pin.fed;
-            pin.own_buffer.assign(n, constant ? static_cast<float>(pin.value.number / 10.0) : 0.0f);
+            pin.own_buffer.assign(n, constant ? static_cast<float>(SampleFromVolts(pin.value.number)) : 0.0f);
             pin.buffer = pin.own_buffer.data();
         }
     }

@@ -42,7 +42,7 @@ void AudioSide::Deliver(QueuedEvent& q, int64_t at) {
         if (q.has_new_value) StoreValue(pin, q.new_value);
         if (q.refill_buffer && pin.buffer != nullptr && pin.sources.empty()) {
             const int64_t from = std::max<int64_t>(0, at - m_buffer_base);
-            const float sample = static_cast<float>(pin.value.number / 10.0);
+            const float sample = static_cast<float>(SampleFromVolts(pin.value.number));
             for (size_t i = static_cast<size_t>(std::min<int64_t>(from, pin.own_buffer.size()));
                  i < pin.own_buffer.size(); ++i)
                 pin.own_buffer[i] = sample;
@@ -123,6 +123,16 @@ void Host::QueueMidi(Instance& instance, int32_t pin, int32_t message, int64_t w
 }
 
 void Host::FillFeeds(int64_t base, int32_t frames) {
+    // An unconnected input holds its value in every sample; a value that
+    // changed inside the last block filled only the rest of that block.
+    for (Instance* instance : m_order) {
+        for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
+            HostPin& pin = instance->Pin(p);
+            if (!pin.info.IsAudio() || !pin.info.IsInput() || pin.fed || !pin.sources.empty())
+                continue;
+            std::fill(pin.own_buffer.begin(), pin.own_buffer.end(), static_cast<float>(SampleFromVolts(pin.value.number)));
+        }
+    }
     for (Feed& feed : m_feeds) {
         HostPin& pin = feed.instance->Pin(feed.pin);
         float* buffer = pin.own_buffer.data();

@@ -99,11 +99,21 @@ TEST(Events, ClockAnswersTheStampWhileAnEventIsDelivered) {
     EXPECT_EQ(events[events.size() - 2].event.type, ET_PROGRAM_CHANGE);
     EXPECT_EQ(events.back().event.type, ET_MEMBER_CALL);
     EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 77);
-    for (const auto& r : host.GetTranscript().Requests(a.Id(), HM_SAMPLE_CLOCK)) {
-        if (r.clock == 77) {
-            EXPECT_EQ(r.result, 77);
+    // The deferred call asked for the clock while its event was delivered
+    // (between the two events' deliveries and the next process call).
+    const auto& all = host.GetTranscript().Entries();
+    size_t asked = 0;
+    bool after_event = false;
+    for (const TranscriptEntry& e : all) {
+        if (e.instance != a.Id()) continue;
+        if (e.kind == EntryKind::Event) after_event = e.event.type == ET_MEMBER_CALL;
+        if (e.kind == EntryKind::Process) after_event = false;
+        if (after_event && e.kind == EntryKind::Request && e.opcode == HM_SAMPLE_CLOCK) {
+            EXPECT_EQ(e.result, 77);
+            ++asked;
         }
     }
+    EXPECT_GE(asked, 1u) << "no HM_SAMPLE_CLOCK while the deferred call ran";
     auto calls = ProcessCalls(host, a);
     EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 64}, {0, 13}, {13, 51}}));
 }
@@ -195,22 +205,48 @@ TEST(Events, SleepingModuleKeepsItsOutputs) {
 }
 
 TEST(Events, RawDeliveryLetsTheClockDifferFromTheStamp) {
+    // A deferred call stamped 100 handed over while HM_SAMPLE_CLOCK answers
+    // 9: the module sees 9. With assertions its check of the stamp against
+    // the clock stops it; without, the call runs and reads 9.
     Host host;
     Instance& a = host.AddInstance(FixturePath(), "a");
     host.Start();
-    VxEvent e{};
-    e.time_stamp = 5;
-    e.type = ET_PIN_UPDATE;
-    e.data1 = ST_CHANGED;
-    e.ptr = 2;
+    Command(a, Id("defr"), {100});
+    const auto add = host.GetTranscript().Requests(a.Id(), HM_ADD_EVENT);
+    ASSERT_EQ(add.size(), 1u);
+    const VxEvent deferred = add[0].event;
+    ASSERT_EQ(deferred.time_stamp, 100u);
     if (VX_ASSERTIONS_ON) {
-        // "e->time_stamp == SampleClock()" stops builds with assertions.
-        a.Audio().DeliverEventRaw(e, 5);
+        EXPECT_DEATH(a.Audio().DeliverEventRaw(deferred, 9), "e->time_stamp == SampleClock\\(\\)");
+        a.Audio().DeliverEventRaw(deferred, 100);
+        EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 100);
     } else {
-        a.Audio().DeliverEventRaw(e, 9);
+        a.Audio().DeliverEventRaw(deferred, 9);
+        EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 9);
     }
-    EXPECT_EQ(PinReports(host, a).back(), std::make_pair(2, int32_t(ST_CHANGED)));
+    const auto delivered = host.GetTranscript().Select(EntryKind::Event, a.Id());
+    EXPECT_EQ(delivered.back().event.time_stamp, 100u);  // handed over as it was
     EXPECT_EQ(a.Audio().SampleClock(), 0u);  // restored afterwards
+}
+
+TEST(Events, ABufferRefilledAtAnEventsClockChangesFromThatClockOn) {
+    // "In" holds 5 V (0.5 in the buffer). At clock 100, inside the second
+    // block (64..127), it is set to -2 V: the buffer holds 0.5 up to sample
+    // 35 of that block and -0.2 from sample 36 on, and all of the next block
+    // holds -0.2.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.RecordOutput("a", "Out");
+    host.RunBlock();
+    host.ScheduleAction("a", 100, [&] { host.SetPinValue("a", "In", -2.0); });
+    host.RunBlock();
+    const float* in = a.Pin(IN).buffer;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(in[i], i < 36 ? 0.5f : -0.2f) << "sample " << i;
+    host.RunBlock();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(in[i], -0.2f) << "next block, sample " << i;
+    const std::vector<float>& out = host.Recorded("a", "Out");  // In times 2.5
+    ASSERT_EQ(out.size(), 192u);
+    for (size_t i = 64; i < 192; ++i) ASSERT_EQ(out[i], i < 100 ? 1.25f : -0.5f) << i;
 }
 
 TEST(Events, ClockWrapsAt32Bits) {

@@ -26,6 +26,9 @@ std::string FormatPinValue(const PinInfo& pin, const PinValue& value);
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
 
+// Audio samples carry volts / 10 (1.0 = 10 V).
+inline double SampleFromVolts(double volts) { return volts / 10.0; }
+
 // Writes the pin's current value into the module's variable, if it has one:
 // DT_FSAMPLE the buffer address; DT_CHOICE 16 bits; DT_INT32 and DT_FLOAT32
 // 32 bits; DT_BOOLEAN 8 bits; DT_STRING the address of the host-owned text.
