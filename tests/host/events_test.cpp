@@ -91,31 +91,37 @@ TEST(Events, ClockAnswersTheStampWhileAnEventIsDelivered) {
     host.Start();
     Command(a, Id("evnt"), {77});
     Command(a, Id("defr"), {77});
+    Command(a, Id("defr"), {90});  // alone at its clock
     host.RunBlock();
     host.RunBlock();
-    // Both events at 77, in the order added; the deferred call read 77.
-    auto events = host.GetTranscript().Select(EntryKind::Event, a.Id());
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].event.type, ET_PROGRAM_CHANGE);
-    EXPECT_EQ(events.back().event.type, ET_MEMBER_CALL);
-    EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 77);
-    // The deferred call asked for the clock while its event was delivered
-    // (between the two events' deliveries and the next process call).
-    const auto& all = host.GetTranscript().Entries();
-    size_t asked = 0;
-    bool after_event = false;
-    for (const TranscriptEntry& e : all) {
+    // Both events at 77, in the order added; the deferred calls read 77 and 90.
+    std::vector<int32_t> types;
+    for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
+        if (e.event.time_stamp >= 77) types.push_back(e.event.type);
+    EXPECT_EQ(types, (std::vector<int32_t>{ET_PROGRAM_CHANGE, ET_MEMBER_CALL, ET_MEMBER_CALL}));
+    const auto dcal = Reports(host, a, Id("dcal"));
+    ASSERT_EQ(dcal.size(), 2u);
+    EXPECT_EQ(WordAt(dcal[0], 0), 77);
+    EXPECT_EQ(WordAt(dcal[1], 0), 90);
+    // Every HM_SAMPLE_CLOCK asked while a deferred call ran (after its
+    // event, before the next process call) answered that event's stamp.
+    // The stamps of the deferred calls that asked at least once.
+    std::vector<int64_t> asked;
+    int64_t stamp = -1;
+    for (const TranscriptEntry& e : host.GetTranscript().Entries()) {
         if (e.instance != a.Id()) continue;
-        if (e.kind == EntryKind::Event) after_event = e.event.type == ET_MEMBER_CALL;
-        if (e.kind == EntryKind::Process) after_event = false;
-        if (after_event && e.kind == EntryKind::Request && e.opcode == HM_SAMPLE_CLOCK) {
-            EXPECT_EQ(e.result, 77);
-            ++asked;
+        if (e.kind == EntryKind::Event)
+            stamp = e.event.type == ET_MEMBER_CALL ? int64_t(e.event.time_stamp) : -1;
+        if (e.kind == EntryKind::Process) stamp = -1;
+        if (stamp >= 0 && e.kind == EntryKind::Request && e.opcode == HM_SAMPLE_CLOCK) {
+            EXPECT_EQ(e.result, stamp);
+            if (asked.empty() || asked.back() != stamp) asked.push_back(stamp);
         }
     }
-    EXPECT_GE(asked, 1u) << "no HM_SAMPLE_CLOCK while the deferred call ran";
+    EXPECT_EQ(asked, (std::vector<int64_t>{77, 90}));
     auto calls = ProcessCalls(host, a);
-    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 64}, {0, 13}, {13, 51}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{
+                         {0, 64}, {0, 13}, {13, 13}, {26, 38}}));
 }
 
 TEST(Events, EqualStampsKeepTheirOrder) {
