@@ -1,6 +1,8 @@
 // Time and events: the initial statuses, OnStatusUpdate semantics, deferred
 // calls, the event copy of HM_ADD_EVENT, stable order, blocks cut at event
 // clocks, the clock while an event is delivered, CurrentSample and sleep.
+#include <algorithm>
+
 #include "host_test_util.h"
 
 using namespace vxhost;
@@ -145,6 +147,31 @@ TEST(Events, EqualStampsKeepTheirOrder) {
     for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
         if (e.event.type == ET_PROGRAM_CHANGE) order.push_back(e.event.data1);
     EXPECT_EQ(order, (std::vector<int32_t>{99, 0, 1, 2, 3, 4}));
+}
+
+TEST(Events, ManyEventsComeOutByClockThenByArrival) {
+    // 300 events over 50 clocks, queued in a scrambled order: delivered
+    // sorted by clock, those of one clock in the order they were queued.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.Start();
+    std::vector<std::pair<uint32_t, int32_t>> queued;
+    for (int32_t k = 0; k < 300; ++k) {
+        VxEvent e{};
+        e.time_stamp = uint32_t((k * 37) % 50 + 1);
+        e.type = ET_PROGRAM_CHANGE;
+        e.data1 = k;
+        host.QueueEvent("a", e);
+        queued.emplace_back(e.time_stamp, k);
+    }
+    std::stable_sort(queued.begin(), queued.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    host.RunBlock();
+    std::vector<std::pair<uint32_t, int32_t>> delivered;
+    for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
+        if (e.event.type == ET_PROGRAM_CHANGE)
+            delivered.emplace_back(e.event.time_stamp, e.event.data1);
+    EXPECT_EQ(delivered, queued);
 }
 
 TEST(Events, EventsInThePastAreDeliveredAtTheNextBoundaryWithTheStampRaised) {

@@ -33,6 +33,9 @@ public:
     // Whether anything can be delivered now: values always, messages only
     // once the panel side exists.
     bool HasDeliverable(bool panel_exists) const;
+    size_t Count() const { return m_mail.size(); }
+    // Bytes of message data waiting.
+    size_t Bytes() const { return m_bytes; }
     // Takes everything waiting, oldest first.
     std::deque<Mail> TakeAll();
     // Puts back what could not be delivered yet, ahead of anything sent since.
