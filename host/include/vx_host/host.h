@@ -38,11 +38,12 @@
 // (HM_SLEEP) gets no process calls until an event for it is delivered; its
 // output buffers stay as they were (the host neither clears nor holds them).
 //
-// Limits (a HostError naming the instance responsible): events waiting for
-// one instance (HostConfig::max_pending_events), deliveries at one clock
+// Limits, each a HostError naming the instance responsible: events waiting
+// for one instance (HostConfig::max_pending_events), deliveries at one clock
 // (max_events_per_clock), an HM_SEND_TO_GUI message (kMaxGuiMessageBytes,
-// audio_requests.h), texts from a module (kMaxModuleText, module_text.h),
-// mail waiting for a panel (panel_mail.h: the oldest go first).
+// audio_requests.h). Texts from a module are cut at kMaxModuleText
+// (module_text.h); of the mail waiting for a panel the oldest go first
+// (panel_mail.h).
 //
 // Panel sides (panel_side.h): OpenPanel creates an instance's panel side and
 // initialises it as new or restored. Panel pins are set from outside with
