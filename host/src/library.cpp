@@ -6,14 +6,9 @@
 
 #include "legacy_adapter.h"
 #include "vx_host/error.h"
+#include "vx_host/module_text.h"
 
 namespace vxhost {
-
-namespace {
-
-std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
-
-}  // namespace
 
 std::shared_ptr<Library> Library::Load(const std::string& path) {
     if (path.empty()) throw HostError("library: empty path");
@@ -58,9 +53,9 @@ std::shared_ptr<Library> Library::Load(const std::string& path) {
         throw HostError(path + ": getModuleProperties(0) answered false");
     }
     ModuleIdentity& identity = library->m_identity;
-    identity.name = Text(properties.name);
-    identity.id = Text(properties.id);
-    identity.about = Text(properties.about);
+    identity.name = BoundedText(properties.name);
+    identity.id = BoundedText(properties.id);
+    identity.about = BoundedText(properties.about);
     identity.extra_flags = properties.extra_flags;
     identity.flags = properties.flags;
     identity.sdk_version = properties.sdk_version;

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "exit_guard.h"
 #include "info.h"
 #include "list.h"
 #include "patch_file.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : kUsage;
     }
 
+    vxtool::InstallExitGuard(*info ? deliverable : *list ? folder : render_options.patch);
     try {
         if (*info) {
             vxtool::PrintInfo(deliverable, std::cout);

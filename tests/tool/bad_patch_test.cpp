@@ -30,7 +30,8 @@ struct Prepared {
 struct BadPatch {
     const char* why;
     // Shorthands: @L@ a length of 64 samples, @F@ and @G@ fixture instances
-    // "f" and "g", @R@ a record of "f.Out".
+    // "f" and "g", @R@ a record of "f.Out", @MIS@ the misbehaving fixture's
+    // path (tests/fixtures/misbehaving_fixture.cpp).
     const char* patch;
     std::vector<const char*> expected;  // substrings of the error line after the patch path
     std::vector<Prepared> prepared = {};
@@ -47,6 +48,7 @@ std::string Expand(std::string text) {
         {"@G@", R"("g": {"module": ")" + FixturePath() + "\"}"},
         {"@R@", R"("record": ["f.Out"])"},
         {"@LONG@", std::string(300, 'a')},
+        {"@MIS@", std::string(VX_FIXTURE_DIR) + "/misbehaving_fixture.vxm"},
     };
     for (const auto& [key, value] : shorthands)
         for (size_t at; (at = text.find(key)) != std::string::npos;)
@@ -254,6 +256,31 @@ const BadPatch kCases[] = {
     {"out of memory",
      R"({"block_size": 65536, "length": {"samples": 134217728}, "instances": {@F@}, @R@})",
      {"rendering: out of memory"}, {}, 256},
+    // Choice values beyond the 16 bits a choice holds.
+    {"choice number beyond 16 bits",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": 70000}}}, @R@})",
+     {"instances.f.pins.Mode: ", "70000 is out of range for a choice (-32768 to 32767)"}},
+    {"choice text beyond 16 bits",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": "-40000"}}}, @R@})",
+     {"instances.f.pins.Mode: ", "'-40000' is out of range for a choice"}},
+    // Modules that misbehave while they run.
+    {"module calls exit inside process",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Exit"}}},
+         "record": ["m.Out"]})",
+     {"instance 'm', in process: the module ended the program (exit)"}},
+    {"message to the panel of 2 GB",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Huge message"}}},
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': HM_SEND_TO_GUI of 2147483632 bytes (at most 65536)"}},
+    {"200000 future events in one call",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Event flood"}}},
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': HM_ADD_EVENT: 100000 events pending already"}},
+    {"status flood blamed on its sender",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Status flood"}},
+         "n": {"module": "@MIS@"}}, "wires": [["m.Value Out", "n.Value In"]],
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': status flood: instance 'n' has 100000 events pending"}},
 };
 
 // A float WAV of 1000 frames cut after 500: libsndfile alone would read it
