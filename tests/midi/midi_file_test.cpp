@@ -394,12 +394,13 @@ TEST(MidiExample, MelodyPatchRenders) {
     const ToolResult r = RunTool({"render", std::string(VX_EXAMPLES_DIR) + "/midi_melody.json",
                                   "--modules", VX_MODULE_DIR, "-o", dir / "out"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const tooltest::Sound sound = tooltest::ReadWav(dir / "out/svf.Bandpass.wav");
+    const tooltest::Sound sound = tooltest::ReadWav(dir / "out/svf.Lowpass.wav");
     const tooltest::Sound gate = tooltest::ReadWav(dir / "out/keys.Gate.wav");
     const tooltest::Sound pitch = tooltest::ReadWav(dir / "out/keys.Pitch.wav");
     ASSERT_EQ(sound.samples.size(), gate.samples.size());
     ASSERT_EQ(sound.samples.size(), pitch.samples.size());
-    // Louder while a note sounds than in the silence before the first.
+    // Sounding while a note is held; silent before the first (the
+    // oscillator is not active yet).
     const auto rms = [&](size_t from, size_t n) {
         double sum = 0.0;
         for (size_t i = from; i < from + n; ++i) sum += double(sound.samples[i]) * sound.samples[i];
