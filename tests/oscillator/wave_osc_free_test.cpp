@@ -91,7 +91,7 @@ long double Read(const float* row, uint32_t q) {
     return a + (b - a) * f;
 }
 
-// The waveform formulas at phase p (the Part's table, written out again).
+// The waveform formulas at phase p, written out again from their definitions.
 long double Model(int wave, const osc::WaveTables& t, int32_t row, uint32_t p, uint32_t o,
                   float gain, float w) {
     const float* saw = t.saw + row;
