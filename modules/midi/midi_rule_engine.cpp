@@ -301,6 +301,9 @@ void MidiRuleEngine::FlushHeld() {
     const uint32_t clock = m_sink.Clock();
     const int32_t count = m_held_count;
     m_held_count = 0;
+    // Held parameter controllers that leave as they are select a parameter
+    // at the receiver: the next sequence must send its number again.
+    if (count > 0) m_sent_param_msb = m_sent_param_lsb = MidiEvent{};
     for (int32_t i = 0; i < count; ++i) {
         MidiEvent held = m_held[i];
         held.time_stamp = clock;

@@ -274,6 +274,18 @@ std::vector<Scenario> Scenarios() {
          Join({kRpnZeroValue130, {{50, Cc(2, 101, 5)}}}),
          // 130 / 16383 * 127 + 0.5 = 1.51
          {{40, Cc(1, 7, 1)}, {50, Cc(2, 101, 5)}}},
+        {"parameter controllers released as they are make the next sequence name its "
+         "parameter again",
+         {},
+         {{10, Cc(1, 101, 0)}, {11, Cc(1, 100, 2)}, {12, Cc(1, 97, 0)},
+          {20, Cc(1, 101, 0)}, {21, Cc(1, 100, 3)}, {22, Cc(1, 100, 2)}, {23, Cc(1, 101, 0)},
+          {24, Cc(1, 6, 0x44)}, {30, NoteOn(1, 60, 100)}},
+         // At 22 the second 100 releases 101 = 0 and 100 = 3, which select
+         // parameter 3 at the receiver; the value at 30 is for parameter 2.
+         Join({At(12, {Cc(1, 101, 0), Cc(1, 100, 2), Cc(1, 97, 0)}),
+               At(22, {Cc(1, 101, 0), Cc(1, 100, 3)}),
+               At(30, {Cc(1, 101, 0), Cc(1, 100, 2), Cc(1, 6, 0x44), Cc(1, 38, 0),
+                       NoteOn(1, 60, 100)})})},
         {"a 14-bit value kept under a 7-bit status is clamped, not spilled",
          {"1,NRPN,*,*,*,*,N,*,Ctrl,*,*,*,*"},
          {{10, Cc(1, 99, 7)}, {11, Cc(1, 98, 104)}, {12, Cc(1, 6, 125)}, {13, Cc(1, 38, 0)}},
