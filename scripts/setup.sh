@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test the project:
-# the 32-bit toolchain and the i386 builds of the libraries. Idempotent: it
+# the 32-bit toolchain, the i386 builds of the libraries, and clang with its
+# 32-bit libFuzzer runtime for the fuzz targets. Idempotent: it
 # installs only missing packages and does nothing when all are present.
 set -euo pipefail
 
@@ -8,6 +9,7 @@ packages=(
   g++-multilib cmake ninja-build
   libgtest-dev:i386 libbenchmark-dev:i386
   libsndfile1-dev:i386 nlohmann-json3-dev libcli11-dev
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()
