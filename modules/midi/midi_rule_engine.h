@@ -7,9 +7,11 @@
 // value on 6 and 38, increment and decrement on 96 and 97) are first
 // gathered into one message with a 14-bit parameter number and value, so
 // that rules see whole parameter changes; such messages leave again as the
-// controller sequence MIDI defines, without repeating controllers that
-// would not change anything. Free of any framework type: the module hands
-// in the clock and takes what is sent.
+// controller sequence MIDI defines, leaving out each controller identical to
+// the one of its kind sent last for the sequence (so a value controller that
+// repeats its predecessor is not sent again, even where a receiver that
+// resets the value LSB with every MSB would have needed it). Free of any
+// framework type: the module hands in the clock and takes what is sent.
 #pragma once
 
 #include <cstdint>

@@ -226,4 +226,27 @@ TEST(ScaleValue, HandComputedValues) {
         EXPECT_EQ(ScaleValue(c.s, c.a, c.b, c.c, c.d), c.expected) << c.why;
 }
 
+// The engine alone, with a clock of our choosing.
+struct RecordingSink : MidiSink {
+    uint32_t clock = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> sent;  // (time stamp, word)
+    uint32_t Clock() override { return clock; }
+    void Send(uint32_t word, uint32_t time_stamp) override { sent.push_back({time_stamp, word}); }
+};
+
+TEST(RuleEngine, MessagesStampedBeforeTheClockLeaveAtTheClock) {
+    RuleTable rules;
+    rules.Rebuild(10);
+    ASSERT_TRUE(rules.Read(0, "1,NoteOn,*,*,*,*,Y,2,*,*,*,*,*"));
+    RecordingSink sink;
+    MidiRuleEngine engine(rules, sink);
+    sink.clock = 100;
+    engine.OnMidiMessage(90, 0x643C90);  // note on, channel 1, stamped early
+    engine.OnMidiMessage(120, 0x643C90);  // stamped late: kept
+    engine.OnMidiMessage(95, 0xF8);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {100, 0x643C91}, {100, 0x643C90}, {120, 0x643C91}, {120, 0x643C90}, {100, 0xF8}};
+    EXPECT_EQ(sink.sent, expected);
+}
+
 }  // namespace
