@@ -110,17 +110,16 @@ std::vector<Midi> SenderStream(uint32_t seed, int gestures, int channels) {
     std::vector<size_t> next(channels, 0);
     std::vector<Midi> stream;
     uint32_t clock = 1;
+    int current = 0;  // the channel sending now
     for (;;) {
         std::vector<int> open;
         for (int ch = 0; ch < channels; ++ch)
             if (next[ch] < per_channel[ch].size()) open.push_back(ch);
         if (open.empty()) break;
         // Mostly one channel at a time, sometimes switching mid-gesture.
-        static int current = 0;
-        if (next[current % channels] >= per_channel[current % channels].size() ||
-            rnd.Chance(15))
+        if (next[current] >= per_channel[current].size() || rnd.Chance(15))
             current = open[rnd.Below(int(open.size()))];
-        const int ch = current % channels;
+        const int ch = current;
         stream.push_back({clock, per_channel[ch][next[ch]++]});
         clock += uint32_t(rnd.Below(3));
     }
