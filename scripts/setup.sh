@@ -35,6 +35,8 @@ requirements=(
   "libsmf-dev:i386         pkgconfig  smf"
   "midicsv                 program    midicsv"
   "abcmidi                 program    abc2midi"
+  "clang                   program    clang++"
+  "libclang-rt-14-dev      file       /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-i386.a"
 )
 
 check_only=0
