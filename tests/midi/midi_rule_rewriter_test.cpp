@@ -142,8 +142,10 @@ TEST(RewriterPins, FourteenPinsInTheirOrder) {
 TEST(RewriterAudioSide, SleepsAfterEveryProcessCallAndEveryNotification) {
     Rewriter r;
     r.RunTo(256);
-    // Asleep since the first notification, so the host calls no process;
-    // these calls stand for the ones it makes when the module is woken.
+    // Asleep after the stretch that follows the start's notifications (the
+    // host gives an event that one process call), so the host calls no more
+    // processes; these calls stand for the ones it makes when the module is
+    // woken.
     for (int32_t frames : {64, 1, 17}) r.rig.module.Audio().CallProcess(0, frames);
     // Each process call and each status notification asks to sleep once.
     int processes = 0, updates = 0;
@@ -165,7 +167,7 @@ TEST(RewriterAudioSide, SleepsAfterEveryProcessCallAndEveryNotification) {
     }
     EXPECT_EQ(sleeps, 1);
     EXPECT_EQ(updates, 13) << "one status per input at the start";
-    EXPECT_EQ(processes, 3);
+    EXPECT_EQ(processes, 1 + 3);
 }
 
 // ---- Worked scenarios ----------------------------------------------------------
