@@ -1,8 +1,10 @@
-# vx_add_module(<deliverable> SOURCES <files...> [EXTENSION vxp] [SDK 2150]
+# vx_add_module(<deliverable> SOURCES <files...> [EXTENSION vxp] [SDK 2150|legacy]
 #               [LIBRARIES <libs...>] [OUTPUT_DIRECTORY <dir>])
 # Builds one deliverable: a shared library named <deliverable>.vxm (or .vxp)
 # in the common module folder, linked with its framework revision and
-# exporting only the host entry points.
+# exporting only the host entry points (`main` alone for the older interface,
+# which links the older wrapper: SDK legacy). A deliverable built into the
+# common folder (no OUTPUT_DIRECTORY) is part of the target `deliverables`.
 set(VX_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/vx_exports.map)
 
 function(vx_add_module name)
@@ -10,11 +12,15 @@ function(vx_add_module name)
   if(NOT ARG_EXTENSION)
     set(ARG_EXTENSION vxm)
   endif()
+  set(in_common_folder OFF)
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${VX_MODULE_OUTPUT_DIR})
+    set(in_common_folder ON)
   endif()
   if(ARG_SDK STREQUAL "2150")
     set(sdk vx_sdk2_2150)
+  elseif(ARG_SDK STREQUAL "legacy")
+    set(sdk vx_sdk)
   else()
     set(sdk vx_sdk2)
   endif()
@@ -31,4 +37,7 @@ function(vx_add_module name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
     LINK_DEPENDS ${VX_EXPORTS_MAP})
+  if(in_common_folder)
+    add_dependencies(deliverables ${name})
+  endif()
 endfunction()

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the tree and renders the example patch
-# (examples/typical_road.json: the state-variable filter over a saw) into
+# Sets up a fresh machine, builds what the main job needs (the tool vxhost and
+# the deliverables; no tests, no benchmarks) into build/default, and renders
+# the example patch (examples/wave_osc_sweep.json: a wave_osc sawtooth through
+# state_variable_filter, its cutoff swept by a second, slow wave_osc) into
 # build/example-output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-cmake -S . -B build/default -G Ninja
-cmake --build build/default
+cmake -S . -B build/default -G Ninja -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/default --target vxhost deliverables
 
-build/default/host/tool/vxhost render examples/typical_road.json \
+build/default/bin/vxhost render examples/wave_osc_sweep.json \
   --modules build/default/modules -o build/example-output
 echo "run-example: the rendered outputs are in build/example-output"

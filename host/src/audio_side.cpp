@@ -1,28 +1,40 @@
-// The audio side's lifecycle and the raw driving API: creation, dispatcher
-// calls, event delivery, process calls and the process pointer.
+// The audio side: lifecycle, the raw driving API, and one block of one
+// instance.
+//
+// The block loop repeats: deliver every event due at the current position
+// (HM_SAMPLE_CLOCK answering the event's stamp), then call process from the
+// position up to the next event's clock (or the block's end). Events a
+// module adds while processing, and events that instances earlier in the
+// processing order send it (statuses, MIDI), cut the remaining stretches of
+// its block. An event whose clock lies in a stretch already processed is
+// delivered at the next boundary, its time stamp raised to it.
 #include "vx_host/audio_side.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vx_host/callback.h"
 #include "vx_host/denormal_flush.h"
 #include "vx_host/error.h"
 #include "vx_host/instance.h"
+#include "vx_host/module_call.h"
+#include "vx_host/values.h"
 
 namespace vxhost {
 
 AudioSide::AudioSide(Instance& owner, const HostConfig& config, Transcript& transcript,
-                     Router& router)
-    : m_owner(owner),
-      m_config(config),
-      m_transcript(transcript),
-      m_router(router),
-      m_now(config.start_clock),
-      m_buffer_base(config.start_clock) {}
+                     PinTable& pins, InstanceClock& clock)
+    : m_owner(owner), m_config(config), m_transcript(transcript), m_pins(pins), m_clock(clock) {}
+
+// ---- Lifecycle --------------------------------------------------------------
 
 void AudioSide::Create(int32_t host_data) {
     const std::string& path = m_owner.GetLibrary().Path();
-    void* answer = m_owner.GetLibrary().MakeModule(0, VX_TYPE_AUDIO, HostCallback(), host_data);
+    void* answer = nullptr;
+    {
+        ModuleCall call(m_owner.Name(), ModuleCall::Kind::MakeModule);
+        answer = m_owner.GetLibrary().MakeModule(0, VX_TYPE_AUDIO, HostCallback(), host_data);
+    }
     if (answer == nullptr) throw HostError(path + ": makeModule(0, 1) answered null");
     auto* record = static_cast<VXModuleRecord*>(answer);
     if (record->tag != VX_TAG_MODULE || record->dispatcher == nullptr ||
@@ -32,6 +44,7 @@ void AudioSide::Create(int32_t host_data) {
     }
     m_record = record;
     m_process = record->process;
+    ThrowIfFailed();
 }
 
 void AudioSide::Open() {
@@ -50,19 +63,30 @@ void AudioSide::RequireRecord(const char* what) const {
                     (m_closed ? " after the module was closed" : " before the module exists"));
 }
 
+void AudioSide::Fail(const std::string& message) {
+    if (m_failure.empty()) m_failure = message;
+}
+
+void AudioSide::ThrowIfFailed() {
+    if (m_failure.empty()) return;
+    std::string message;
+    message.swap(m_failure);
+    throw HostError(message);
+}
+
+// ---- Raw driving --------------------------------------------------------------
+
 int32_t AudioSide::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
     RequireRecord(DispatchName(opcode).c_str());
-    size_t position = 0;
-    const bool record_it = m_transcript.Enabled();
-    if (record_it) {
-        TranscriptEntry e = TranscriptEntry::Call(EntryKind::Dispatch, m_owner.Id(), SampleClock(),
-                opcode, index, value, ptr, opt);
-        position = m_transcript.Add(std::move(e));
-    }
     VXModuleRecord* record = m_record;
     if (opcode == MO_OPEN) m_open = true;
-    const int32_t result = record->dispatcher(record, opcode, index, value, ptr, opt);
-    if (record_it) m_transcript.At(position).result = result;
+    const int32_t result = m_transcript.Record(
+        TranscriptEntry::Call(EntryKind::Dispatch, m_owner.Id(), SampleClock(), opcode, index,
+                              value, ptr, opt),
+        [&](TranscriptEntry*) {
+            ModuleCall call(m_owner.Name(), ModuleCall::Kind::Dispatch, opcode);
+            return record->dispatcher(record, opcode, index, value, ptr, opt);
+        });
     if (opcode == MO_CLOSE) {
         // The object deleted itself (and its record) inside the call.
         m_record = nullptr;
@@ -70,6 +94,7 @@ int32_t AudioSide::Dispatch(int32_t opcode, int32_t index, int32_t value, void* 
         m_closed = true;
         m_open = false;
     }
+    ThrowIfFailed();
     return result;
 }
 
@@ -79,30 +104,40 @@ void AudioSide::SendGuiMessage(int32_t id, const void* data, int32_t size) {
 
 void AudioSide::DeliverEventRaw(const VxEvent& e, uint32_t clock) {
     RequireRecord("event");
-    const int64_t saved = m_now;
-    m_now = Unwrap(clock, m_now);
+    const int64_t saved = m_clock.now;
+    m_clock.now = Unwrap(clock, m_clock.now);
     VxEvent copy = e;
-    HandOver(copy, clock);
-    m_now = saved;
+    try {
+        HandOver(copy, clock);
+    } catch (...) {
+        m_clock.now = saved;
+        throw;
+    }
+    m_clock.now = saved;
 }
 
 void AudioSide::HandOver(VxEvent& e, uint32_t clock) {
     if (m_transcript.Enabled())
         m_transcript.Add(TranscriptEntry::EventCall(m_owner.Id(), clock, e));
-    m_record->event_handler(m_record->object, &e);
+    {
+        ModuleCall call(m_owner.Name(), ModuleCall::Kind::Event);
+        m_record->event_handler(m_record->object, &e);
+    }
+    ThrowIfFailed();
 }
 
 void AudioSide::CallProcess(int32_t offset, int32_t frames) {
     RequireRecord("process");
     if (m_transcript.Enabled()) {
-        m_transcript.Add(
-            TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames,
-                                         reinterpret_cast<void*>(m_process)));
+        m_transcript.Add(TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames,
+                                                      reinterpret_cast<void*>(m_process)));
     }
     if (m_process != nullptr) {
+        ModuleCall call(m_owner.Name(), ModuleCall::Kind::Process);
         DenormalFlush flush(m_config.flush_denormals);
         m_process(m_record->object, offset, frames);
     }
+    ThrowIfFailed();
 }
 
 ProcessPointer AudioSide::GetProcessPointer() {
@@ -138,11 +173,104 @@ void AudioSide::InvokeProcessPointer(const ProcessPointer& p, int32_t offset, in
         m_transcript.Add(
             TranscriptEntry::ProcessCall(m_owner.Id(), SampleClock(), offset, frames, code));
     }
-    reinterpret_cast<VXProcessEntry>(code)(self, offset, frames);
+    {
+        ModuleCall call(m_owner.Name(), ModuleCall::Kind::Process);
+        reinterpret_cast<VXProcessEntry>(code)(self, offset, frames);
+    }
+    ThrowIfFailed();
+}
+
+void AudioSide::ReadProcessEntry(VXModuleRecord* record) {
+    VXModuleRecord* r = record != nullptr ? record : m_record;
+    if (r != nullptr) m_process = r->process;
 }
 
 int32_t AudioSide::PinCountAnswer() const {
-    return m_pin_count_answer ? *m_pin_count_answer : m_owner.AudioPinCount();
+    return m_pin_count_answer ? *m_pin_count_answer : m_pins.AudioCount();
+}
+
+// ---- One block ------------------------------------------------------------------
+
+void AudioSide::SetIdleClock(int64_t clock) {
+    m_clock.now = clock;
+    m_clock.buffer_base = clock;
+}
+
+bool AudioSide::Queue(QueuedEvent event) {
+    if (m_queue.Size() >= static_cast<size_t>(m_config.max_pending_events)) return false;
+    event.event.time_stamp = static_cast<uint32_t>(event.when);
+    m_queue.Push(std::move(event));
+    return true;
+}
+
+void AudioSide::RunBlock(int64_t base, int32_t frames) {
+    if (m_record == nullptr || !m_open) return;
+    m_clock.buffer_base = base;
+    int32_t position = 0;
+    while (position < frames) {
+        DeliverDue(base + position);
+        if (m_record == nullptr) return;
+        int32_t end = frames;
+        if (!m_queue.Empty() && m_queue.Front().when < base + frames)
+            end = static_cast<int32_t>(m_queue.Front().when - base);
+        if (!m_asleep) {
+            m_clock.now = base + position;
+            CallProcess(position, end - position);
+        }
+        if (m_sleep_after_stretch) {
+            m_sleep_after_stretch = false;
+            m_asleep = true;
+        }
+        position = end;
+    }
+    m_clock.now = base + frames;
+}
+
+void AudioSide::DeliverDue(int64_t at) {
+    int32_t count = 0;
+    while (!m_queue.Empty() && m_queue.Front().when <= at) {
+        QueuedEvent q = m_queue.Pop();
+        Deliver(q, at);
+        if (++count > m_config.max_events_per_clock) {
+            throw HostError("instance '" + m_owner.Name() + "': more than " +
+                            std::to_string(m_config.max_events_per_clock) +
+                            " events at clock " + std::to_string(static_cast<uint32_t>(at)));
+        }
+    }
+}
+
+void AudioSide::Deliver(QueuedEvent& q, int64_t at) {
+    m_clock.now = at;
+    if (q.action) {
+        q.action();
+        return;
+    }
+    if (m_record == nullptr) return;
+    VxEvent e = q.event;
+    e.time_stamp = static_cast<uint32_t>(at);  // raised when it came late
+    if (q.pin >= 0) {
+        UpdateInput(q, at);
+        if (e.type == ET_PIN_UPDATE) m_pins.Pin(q.pin).status = e.data1;
+    }
+    m_asleep = false;
+    m_handling_event = true;
+    HandOver(e, e.time_stamp);
+    m_handling_event = false;
+}
+
+void AudioSide::UpdateInput(const QueuedEvent& q, int64_t at) {
+    HostPin& pin = m_pins.Pin(q.pin);
+    if (q.has_new_value) StoreValue(pin, q.new_value);
+    if (q.refill_buffer && pin.buffer != nullptr && pin.sources.empty()) {
+        // From the event's clock to the block's end; the next block starts
+        // whole (Host::RunBlock).
+        const size_t from = static_cast<size_t>(std::clamp<int64_t>(
+            at - m_clock.buffer_base, 0, static_cast<int64_t>(pin.own_buffer.size())));
+        std::fill(pin.own_buffer.begin() + from, pin.own_buffer.end(),
+                  static_cast<float>(SampleFromVolts(pin.value.number)));
+    }
+    // An input's current value goes into its variable before every status.
+    WriteVariable(pin);
 }
 
 }  // namespace vxhost

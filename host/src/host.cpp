@@ -1,23 +1,37 @@
-// The host facade: instances, values, audio in and out, events, start.
+// The host: the facade over the patch, and the run of the patch block by
+// block.
 #include "vx_host/host.h"
 
-#include "vx_platform/platform.h"
-
-#include <climits>
-#include <cstdlib>
+#include <algorithm>
 
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
 
-Host::Host(HostConfig config) : m_config(std::move(config)), m_post(m_config) {
+namespace {
+
+// The pin's 4-byte value as GetPanelValue answers it.
+float PanelNumber(const HostPin& pin) {
+    return static_cast<float>(PanelWordValue(pin.info, pin.panel.word).number);
+}
+
+}  // namespace
+
+Host::Host(HostConfig config)
+    : m_config(std::move(config)),
+      m_platform(m_config),
+      m_post(m_config),
+      m_clock(m_config.start_clock),
+      m_routing(m_clock, m_started, m_midi_recordings),
+      m_patch(m_config, m_transcript, m_post, m_routing),
+      m_feeds(m_routing) {
     if (m_config.block_size <= 0)
         throw HostError("host: block size " + std::to_string(m_config.block_size));
     if (!(m_config.sample_rate > 0.0f)) throw HostError("host: sample rate must be positive");
+    if (m_config.max_pending_events <= 0)
+        throw HostError("host: max_pending_events must be positive");
     m_transcript.SetEnabled(m_config.record_transcript);
-    m_clock = m_config.start_clock;
-    InstallPlatform();
 }
 
 Host::~Host() {
@@ -25,53 +39,14 @@ Host::~Host() {
         CloseAll();
     } catch (...) {
     }
-    while (!m_instances.empty()) m_instances.pop_back();
-    ReleasePlatform();
 }
 
-void Host::CloseAll() {
-    for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Panel().Close();
-    for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Audio().Close();
-}
-
-std::shared_ptr<Library> Host::LoadLibrary(const std::string& path) {
-    char resolved[PATH_MAX];
-    const std::string key = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    if (auto existing = m_libraries[key].lock()) return existing;
-    std::shared_ptr<Library> library = Library::Load(path);
-    m_libraries[key] = library;
-    return library;
-}
+// ---- Instances ------------------------------------------------------------------
 
 Instance& Host::AddInstance(const std::string& path, const std::string& name,
                             const InstanceOptions& options) {
     if (m_started) throw HostError("instance '" + name + "': added after the patch started");
-    if (name.empty() || name.find('.') != std::string::npos)
-        throw HostError("instance '" + name + "': a name must be non-empty and without '.'");
-    if (FindInstance(name) != nullptr) throw HostError("instance '" + name + "': name taken");
-    std::shared_ptr<Library> library = LoadLibrary(path);
-    m_instances.push_back(std::make_unique<Instance>(m_next_id++, name, std::move(library),
-                                                     m_config, m_transcript, m_post,
-                                                     static_cast<Router&>(*this), options));
-    return *m_instances.back();
-}
-
-Instance* Host::FindInstance(const std::string& name) {
-    for (auto& instance : m_instances)
-        if (instance->Name() == name) return instance.get();
-    return nullptr;
-}
-
-Instance& Host::GetInstance(const std::string& name) {
-    Instance* instance = FindInstance(name);
-    if (instance == nullptr) throw HostError("instance '" + name + "': no such instance");
-    return *instance;
-}
-
-std::vector<Instance*> Host::Instances() const {
-    std::vector<Instance*> out;
-    for (auto& instance : m_instances) out.push_back(instance.get());
-    return out;
+    return m_patch.Add(path, name, options);
 }
 
 void Host::CloseInstance(const std::string& name) {
@@ -80,36 +55,26 @@ void Host::CloseInstance(const std::string& name) {
     instance.Audio().Close();
 }
 
-std::string Host::PinPlace(const Instance& instance, int32_t pin) const {
-    return instance.Name() + "." + instance.Pin(pin).info.name;
-}
+// ---- Values -----------------------------------------------------------------------
 
 const HostPin& Host::GetPin(const std::string& instance, const std::string& pin) {
-    auto [i, p] = Resolve(instance, pin, "pin");
+    auto [i, p] = m_patch.Resolve(instance, pin, "pin");
     return i->Pin(p);
 }
 
 void Host::SetPinValue(const std::string& instance, const std::string& pin,
                        const std::string& text) {
-    auto [i, p] = Resolve(instance, pin, "value");
-    PinValue value;
-    try {
-        value = ParsePinValue(i->Pin(p).info, text);
-    } catch (const HostError& e) {
-        throw HostError("value " + instance + "." + pin + ": " + e.what());
-    }
-    ApplyValue(*i, p, value);
+    auto [i, p] = m_patch.Resolve(instance, pin, "value");
+    const PinInfo& info = i->Pin(p).info;
+    ApplyValue(*i, p, ValueAt("value " + instance + "." + pin,
+                              [&] { return ParsePinValue(info, text); }));
 }
 
 void Host::SetPinValue(const std::string& instance, const std::string& pin, double number) {
-    auto [i, p] = Resolve(instance, pin, "value");
-    PinValue value;
-    try {
-        value = NumberPinValue(i->Pin(p).info, number);
-    } catch (const HostError& e) {
-        throw HostError("value " + instance + "." + pin + ": " + e.what());
-    }
-    ApplyValue(*i, p, value);
+    auto [i, p] = m_patch.Resolve(instance, pin, "value");
+    const PinInfo& info = i->Pin(p).info;
+    ApplyValue(*i, p, ValueAt("value " + instance + "." + pin,
+                              [&] { return NumberPinValue(info, number); }));
 }
 
 void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
@@ -118,14 +83,14 @@ void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
         ApplyPanelValue(instance, pin, value);
         return;
     }
-    const std::string place = "value " + PinPlace(instance, pin);
+    const std::string place = "value " + Patch::PinPlace(instance, pin);
     if (p.info.IsOutput()) throw HostError(place + ": an output takes no value");
     if (p.info.IsMidi()) throw HostError(place + ": a MIDI pin has no value");
     if (!p.sources.empty()) throw HostError(place + ": the pin is wired");
     if (p.fed) throw HostError(place + ": the pin is fed");
     if (!m_started) StoreValue(p, value);
     // Takes effect at the next block's start, with a status event.
-    else QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
+    else m_routing.QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
     // The panel side sees the value at once.
     if ((p.info.flags & IO_UI_COMMUNICATION) != 0) {
         if (p.info.datatype == DT_STRING)
@@ -135,80 +100,196 @@ void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
     }
 }
 
-Host::Feed& Host::FeedFor(const std::string& instance, const std::string& pin) {
-    auto [i, p] = Resolve(instance, pin, "feed");
-    HostPin& hp = i->Pin(p);
-    const std::string place = "feed " + PinPlace(*i, p);
-    if (!hp.info.IsInput() || !hp.info.IsAudio()) throw HostError(place + ": not an audio input");
-    if (!hp.sources.empty()) throw HostError(place + ": the pin is wired");
-    Feed* feed = nullptr;
-    for (Feed& f : m_feeds)
-        if (f.instance == i && f.pin == p) feed = &f;
-    if (feed == nullptr) {
-        m_feeds.emplace_back();
-        feed = &m_feeds.back();
-        feed->instance = i;
-        feed->pin = p;
-    }
-    hp.fed = true;
-    return *feed;
+// ---- Panel side -----------------------------------------------------------------
+
+void Host::OpenPanel(const std::string& instance, bool restored) {
+    GetInstance(instance).Panel().Open(restored);
 }
 
-void Host::StartStreaming(Feed& feed) {
-    if (feed.streaming) return;
-    if (m_started) QueueStatus(*feed.instance, feed.pin, ST_STREAMING, m_clock, nullptr, false);
-    feed.streaming = true;
+int32_t Host::AddPanelPin(const std::string& instance, int32_t datatype, int32_t direction,
+                          const std::string& name) {
+    const int32_t index = GetInstance(instance).AddPanelPin(datatype, direction, name);
+    if (index < 0)
+        throw HostError("panel pin " + instance + "." + name + ": a panel pin cannot be of type " +
+                        DataTypeName(datatype));
+    return index;
+}
+
+void Host::ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& value) {
+    const PinInfo& info = instance.Pin(pin).info;
+    if (info.IsAudio() || info.IsMidi())
+        throw HostError("panel value " + Patch::PinPlace(instance, pin) + ": an " +
+                        DataTypeName(info.datatype) + " pin has no panel value");
+    if (info.datatype == DT_STRING) instance.Panel().WriteTextFromOutside(pin, value.text);
+    else instance.Panel().WriteFromOutside(pin, PanelWord(info, value));
+}
+
+std::pair<Instance*, int32_t> Host::ResolvePanelIndex(const std::string& instance, int32_t pin) {
+    Instance& i = GetInstance(instance);
+    if (i.PinByPanelIndex(pin) < 0)
+        throw HostError("panel value " + instance + ".#" + std::to_string(pin) +
+                        ": no such panel pin");
+    return {&i, pin};
+}
+
+void Host::SetPanelNumber(Instance& instance, int32_t pin, double number,
+                          const std::string& place) {
+    const PinInfo& info = instance.Pin(pin).info;
+    PinValue value;
+    // A float pin takes any float, NaN and infinities included.
+    if (IsFloatPin(info)) value.number = number;
+    else value = ValueAt("panel value " + place, [&] { return NumberPinValue(info, number); });
+    ApplyPanelValue(instance, pin, value);
+}
+
+void Host::SetPanelValue(const std::string& instance, int32_t pin, double number) {
+    auto [i, p] = ResolvePanelIndex(instance, pin);
+    SetPanelNumber(*i, p, number, instance + ".#" + std::to_string(pin));
+}
+
+void Host::SetPanelValue(const std::string& instance, const std::string& pin, double number) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "panel value");
+    SetPanelNumber(*i, p, number, instance + "." + pin);
+}
+
+void Host::SetPanelValue(const std::string& instance, const std::string& pin,
+                         const std::string& text) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "panel value");
+    const PinInfo& info = i->Pin(p).info;
+    ApplyPanelValue(*i, p, ValueAt("panel value " + instance + "." + pin,
+                                   [&] { return ParsePinValue(info, text); }));
+}
+
+float Host::GetPanelValue(const std::string& instance, int32_t pin) {
+    auto [i, p] = ResolvePanelIndex(instance, pin);
+    return PanelNumber(i->Pin(p));
+}
+
+float Host::GetPanelValue(const std::string& instance, const std::string& pin) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "panel value");
+    return PanelNumber(i->Pin(p));
+}
+
+uint32_t Host::GetPanelWord(const std::string& instance, const std::string& pin) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "panel value");
+    return i->Pin(p).panel.word;
+}
+
+std::string Host::GetPanelText(const std::string& instance, const std::string& pin) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "panel text");
+    return PanelText(i->Pin(p));
+}
+
+int32_t Host::Idle() {
+    int32_t sent = 0;
+    m_post.Act([&] {
+        for (Instance* instance : m_patch.Instances()) {
+            PanelSide& panel = instance->Panel();
+            if (!panel.IsCreated() || !panel.IdleRequested()) continue;
+            panel.Idle();
+            ++sent;
+        }
+    });
+    return sent;
+}
+
+void Host::DeliverPanelMail() {
+    const std::vector<Instance*> instances = m_patch.Instances();
+    if (std::none_of(instances.begin(), instances.end(),
+                     [](Instance* i) { return i->Panel().HasMail(); }))
+        return;
+    m_post.Act([&] {
+        for (Instance* instance : instances)
+            if (instance->Panel().HasMail()) instance->Panel().DeliverMail();
+    });
+}
+
+// ---- Wires ------------------------------------------------------------------------
+
+void Host::Connect(const std::string& from, const std::string& to) {
+    const std::string wire = from + " -> " + to;
+    auto a = Patch::Split(from, wire);
+    auto b = Patch::Split(to, wire);
+    Connect(a.first, a.second, b.first, b.second);
+}
+
+void Host::Connect(const std::string& from_instance, const std::string& from_pin,
+                   const std::string& to_instance, const std::string& to_pin) {
+    if (m_started)
+        throw HostError("wire " + from_instance + "." + from_pin + " -> " + to_instance + "." +
+                        to_pin + ": the patch has started");
+    m_patch.Connect(from_instance, from_pin, to_instance, to_pin);
+}
+
+// ---- Audio in and out ---------------------------------------------------------------
+
+std::pair<Instance*, int32_t> Host::ResolveFeed(const std::string& instance,
+                                                const std::string& pin) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "feed");
+    const HostPin& hp = i->Pin(p);
+    const std::string place = "feed " + Patch::PinPlace(*i, p);
+    if (!hp.info.IsInput() || !hp.info.IsAudio()) throw HostError(place + ": not an audio input");
+    if (!hp.sources.empty()) throw HostError(place + ": the pin is wired");
+    return {i, p};
 }
 
 void Host::FeedInput(const std::string& instance, const std::string& pin,
                      std::vector<float> samples) {
-    Feed& feed = FeedFor(instance, pin);
-    StartStreaming(feed);
-    feed.callback = nullptr;
-    feed.samples = std::move(samples);
-    feed.position = 0;
+    auto [i, p] = ResolveFeed(instance, pin);
+    m_feeds.Feed(*i, p, std::move(samples), m_started, m_clock);
 }
 
 void Host::SetInputCallback(const std::string& instance, const std::string& pin,
                             InputCallback callback) {
     if (!callback) throw HostError("feed " + instance + "." + pin + ": empty callback");
-    Feed& feed = FeedFor(instance, pin);
-    StartStreaming(feed);
-    feed.callback = std::move(callback);
-    feed.samples.clear();
-    feed.position = 0;
+    auto [i, p] = ResolveFeed(instance, pin);
+    m_feeds.Feed(*i, p, std::move(callback), m_started, m_clock);
 }
 
 void Host::RecordOutput(const std::string& instance, const std::string& pin) {
-    auto [i, p] = Resolve(instance, pin, "record");
+    auto [i, p] = m_patch.Resolve(instance, pin, "record");
     if (!i->Pin(p).info.IsAudio())
-        throw HostError("record " + PinPlace(*i, p) + ": not an audio pin");
-    for (const Recording& r : m_recordings)
-        if (r.instance == i && r.pin == p) return;
-    m_recordings.push_back(Recording{i, p, {}});
+        throw HostError("record " + Patch::PinPlace(*i, p) + ": not an audio pin");
+    m_recordings.Add(*i, p);
 }
 
 const std::vector<float>& Host::Recorded(const std::string& instance,
                                          const std::string& pin) const {
-    for (const Recording& r : m_recordings)
-        if (r.instance->Name() == instance && r.pin == r.instance->FindPin(pin)) return r.samples;
+    if (const std::vector<float>* samples = m_recordings.Find(instance, pin)) return *samples;
+    throw HostError("record " + instance + "." + pin + ": not recorded");
+}
+
+void Host::RecordMidi(const std::string& instance, const std::string& pin) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "record");
+    const PinInfo& info = i->Pin(p).info;
+    if (!info.IsOutput() || !info.IsMidi() || !info.HasAudioSide())
+        throw HostError("record " + Patch::PinPlace(*i, p) + ": not a MIDI output");
+    m_midi_recordings.Add(*i, p);
+}
+
+const std::vector<TimedMidi>& Host::RecordedMidi(const std::string& instance,
+                                                 const std::string& pin) const {
+    if (const std::vector<TimedMidi>* messages = m_midi_recordings.Find(instance, pin))
+        return *messages;
     throw HostError("record " + instance + "." + pin + ": not recorded");
 }
 
 const float* Host::OutputBuffer(const std::string& instance, const std::string& pin) {
-    auto [i, p] = Resolve(instance, pin, "buffer");
+    auto [i, p] = m_patch.Resolve(instance, pin, "buffer");
     if (!i->Pin(p).info.IsAudio())
-        throw HostError("buffer " + PinPlace(*i, p) + ": not an audio pin");
+        throw HostError("buffer " + Patch::PinPlace(*i, p) + ": not an audio pin");
     return i->Pin(p).buffer;
 }
 
+// ---- Events -----------------------------------------------------------------------
+
 void Host::SendMidi(const std::string& instance, const std::string& pin, uint32_t clock,
                     int32_t message) {
-    auto [i, p] = Resolve(instance, pin, "midi");
+    auto [i, p] = m_patch.Resolve(instance, pin, "midi");
     const PinInfo& info = i->Pin(p).info;
     if (!info.IsInput() || !info.IsMidi() || !info.HasAudioSide())
-        throw HostError("midi " + PinPlace(*i, p) + ": not a MIDI input");
-    QueueMidi(*i, p, message, Unwrap(clock, m_clock));
+        throw HostError("midi " + Patch::PinPlace(*i, p) + ": not a MIDI input");
+    m_routing.QueueMidi(*i, p, message, Unwrap(clock, m_clock));
 }
 
 void Host::QueueEvent(const std::string& instance, const VxEvent& event) {
@@ -220,7 +301,7 @@ void Host::QueueEvent(const std::string& instance, const VxEvent& event) {
     // A status for an input: its value goes into its variable first, as for
     // every status the host sends.
     if (event.type == ET_PIN_UPDATE) q.pin = i.PinByAudioIndex(static_cast<int32_t>(event.ptr));
-    i.Audio().Queue(std::move(q));
+    m_routing.Queue(i, std::move(q));
 }
 
 void Host::ScheduleAction(const std::string& instance, uint32_t clock,
@@ -229,13 +310,15 @@ void Host::ScheduleAction(const std::string& instance, uint32_t clock,
     QueuedEvent q;
     q.when = Unwrap(clock, m_clock);
     q.action = std::move(action);
-    i.Audio().Queue(std::move(q));
+    m_routing.Queue(i, std::move(q));
 }
+
+// ---- Running ----------------------------------------------------------------------
 
 void Host::Start() {
     if (m_started) return;
-    m_order = ComputeOrder();
-    AssignBuffers();
+    m_order = m_patch.ComputeOrder();
+    m_patch.AssignBuffers();
     // Inputs and settings get their values, audio pins their buffers. The
     // variables of value outputs are the module's own: it sets them and the
     // host reads them when the output's status is reported.
@@ -251,31 +334,42 @@ void Host::Start() {
         for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
             const HostPin& pin = instance->Pin(p);
             if (!pin.info.IsInput() || !pin.info.HasAudioSide()) continue;
-            QueueStatus(*instance, p, pin.fed ? ST_STREAMING : ST_STATIC, m_clock, nullptr,
-                        false);
+            m_routing.QueueStatus(*instance, p, pin.fed ? ST_STREAMING : ST_STATIC, m_clock,
+                                  nullptr, false);
         }
     }
     m_started = true;
     for (Instance* instance : m_order) instance->Audio().Open();
 }
 
-ModuleDescription DescribeModule(const std::string& path, const InstanceOptions& options) {
-    Host host;
-    host.GetTranscript().SetEnabled(false);
-    Instance& instance = host.AddInstance(path, "module", options);
-    ModuleDescription d;
-    d.identity = instance.Identity();
-    for (const HostPin& pin : instance.Pins()) {
-        d.pins.push_back(pin.info);
-        d.defaults.push_back(pin.value);
+// One block, top to bottom: the inputs the host fills take their samples;
+// each instance in processing order runs its whole block (its events at
+// their clocks, process between them: AudioSide::RunBlock), so what a source
+// sends inside the block reaches the instances after it at that clock; the
+// clock moves on; recorded pins keep the block; the panels get their mail.
+void Host::RunBlock(int32_t frames) {
+    if (frames == 0) frames = m_config.block_size;
+    if (frames < 0 || frames > m_config.block_size)
+        throw HostError("run: block of " + std::to_string(frames) + " frames (block size " +
+                        std::to_string(m_config.block_size) + ")");
+    Start();
+    const int64_t base = m_clock;
+    m_patch.FillConstantInputs();
+    m_feeds.Fill(base, frames);
+    for (Instance* instance : m_order) instance->Audio().RunBlock(base, frames);
+    m_clock = base + frames;
+    for (Instance* instance : m_order) instance->Audio().SetIdleClock(m_clock);
+    m_recordings.Append(frames);
+    DeliverPanelMail();
+}
+
+void Host::Run(int64_t frames) {
+    Start();
+    while (frames > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, m_config.block_size));
+        RunBlock(n);
+        frames -= n;
     }
-    d.has_panel = instance.Panel().TryCreate();
-    if (d.has_panel) {
-        instance.Panel().Initialise(false);
-        for (const HostPin& pin : instance.Pins())
-            if (pin.info.added) d.panel_pins.push_back(pin.info);
-    }
-    return d;
 }
 
 }  // namespace vxhost

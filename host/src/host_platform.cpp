@@ -1,36 +1,34 @@
-// The platform services as this host answers them: the cache directory and
-// the loaded executables come from the configuration, message boxes are kept
-// and shown on standard error.
+#include "vx_host/host_platform.h"
+
 #include <cstdio>
 
-#include "vx_host/host.h"
 #include "vx_platform/platform.h"
 
 namespace vxhost {
 
 namespace {
-// The host whose answers the platform gives now.
-Host* g_platform_owner = nullptr;
+// The platform whose answers the modules get now.
+HostPlatform* g_owner = nullptr;
 }  // namespace
 
-void Host::InstallPlatform() {
-    g_platform_owner = this;
+HostPlatform::HostPlatform(const HostConfig& config) : m_config(config) {
+    g_owner = this;
     vxp::SetSystemDirectory(m_config.cache_directory);
     vxp::ClearLoadedExecutables();
     for (const std::string& name : m_config.loaded_executables) vxp::RegisterLoadedExecutable(name);
-    vxp::SetMessageSink(&Host::OnMessage, this);
+    vxp::SetMessageSink(&HostPlatform::OnMessage, this);
 }
 
-void Host::ReleasePlatform() {
-    if (g_platform_owner != this) return;
-    g_platform_owner = nullptr;
+HostPlatform::~HostPlatform() {
+    if (g_owner != this) return;
+    g_owner = nullptr;
     vxp::SetMessageSink(nullptr, nullptr);
 }
 
-void Host::OnMessage(void* host, const char* text, const char* caption) {
-    Host* self = static_cast<Host*>(host);
-    self->m_messages.push_back(Message{caption, text});
-    if (self->m_config.print_messages) std::fprintf(stderr, "[%s] %s\n", caption, text);
+void HostPlatform::OnMessage(void* self, const char* text, const char* caption) {
+    auto* platform = static_cast<HostPlatform*>(self);
+    platform->m_messages.push_back(PlatformMessage{caption, text});
+    if (platform->m_config.print_messages) std::fprintf(stderr, "[%s] %s\n", caption, text);
 }
 
 }  // namespace vxhost

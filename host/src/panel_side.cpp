@@ -1,5 +1,6 @@
 // The panel side's lifecycle, its dispatcher calls, the travel of a changed
-// value (panel wires, audio side, echo) and the mail from the audio side.
+// value (panel wires, audio side, echo) and the delivery of the audio side's
+// mail.
 #include "vx_host/panel_side.h"
 
 #include "vx_platform/platform.h"
@@ -8,10 +9,10 @@
 #include <set>
 #include <utility>
 
-#include "vx_host/audio_side.h"
 #include "vx_host/callback.h"
 #include "vx_host/error.h"
 #include "vx_host/instance.h"
+#include "vx_host/module_call.h"
 #include "vx_host/pin_store.h"
 
 namespace vxhost {
@@ -42,9 +43,15 @@ bool SharedWithAudio(const PinInfo& info) {
            info.HasAudioSide();
 }
 
-PanelSide::PanelSide(Instance& owner, const HostConfig& config, Transcript& transcript,
-                     PanelPost& post, Router& router)
-    : m_owner(owner), m_config(config), m_transcript(transcript), m_post(post), m_router(router) {}
+PanelSide::PanelSide(Instance& owner, Transcript& transcript, PanelPost& post, Router& router,
+                     PinTable& pins, PanelMail& mail, const InstanceClock& clock)
+    : m_owner(owner),
+      m_transcript(transcript),
+      m_post(post),
+      m_router(router),
+      m_pins(pins),
+      m_mail(mail),
+      m_clock(clock) {}
 
 // ---- Lifecycle ---------------------------------------------------------------
 
@@ -63,6 +70,7 @@ bool PanelSide::TryCreate() {
         m_creating = true;
         void* answer = nullptr;
         try {
+            ModuleCall call(m_owner.Name(), ModuleCall::Kind::MakeModule);
             answer =
                 m_owner.GetLibrary().MakeModule(0, VX_TYPE_GUI, HostCallback(), m_owner.Handle());
         } catch (...) {
@@ -139,20 +147,16 @@ int32_t PanelSide::DispatchNow(int32_t opcode, int32_t index, int32_t value, voi
     if (m_record == nullptr) return 0;
     if (opcode == GO_PIN_CHANGED && !m_post.CountNotification(m_owner)) return 0;
     if (!m_post.EnterCall(m_owner)) return 0;
-    size_t position = 0;
-    const bool record_it = m_transcript.Enabled();
-    if (record_it) {
-        const uint32_t clock = m_owner.Audio().SampleClock();
-        TranscriptEntry e = TranscriptEntry::Call(EntryKind::PanelDispatch, m_owner.Id(), clock,
-                                                  opcode, index, value, ptr, opt);
-        if (payload != nullptr) e.payload = *payload;
-        position = m_transcript.Add(std::move(e));
-    }
     if (opcode == GO_PIN_CHANGED) ++m_pin_changed;
+    TranscriptEntry call = TranscriptEntry::Call(EntryKind::PanelDispatch, m_owner.Id(),
+                                                 m_clock.Now(), opcode, index, value, ptr, opt);
+    if (payload != nullptr && m_transcript.Enabled()) call.payload = *payload;
     VXGuiRecord* record = m_record;
-    const int32_t result = record->dispatcher(record, opcode, index, value, ptr, opt);
+    const int32_t result = m_transcript.Record(call, [&](TranscriptEntry*) {
+        ModuleCall running(m_owner.Name(), ModuleCall::Kind::PanelDispatch, opcode);
+        return record->dispatcher(record, opcode, index, value, ptr, opt);
+    });
     m_post.LeaveCall();
-    if (record_it) m_transcript.At(position).result = result;
     if (opcode == GO_CLOSE) {
         // The object deleted itself (and its record) inside the call.
         m_record = nullptr;
@@ -174,7 +178,7 @@ void PanelSide::WriteFromOutside(int32_t pin, uint32_t word, bool to_audio) {
 
 void PanelSide::WriteTextFromOutside(int32_t pin, const std::string& text, bool to_audio) {
     m_post.Act([&] {
-        HostPin& p = m_owner.Pin(pin);
+        HostPin& p = m_pins.Pin(pin);
         const bool changed = !p.panel.text || *p.panel.text != text;
         StorePanelText(p, text);
         if (!changed) return;
@@ -189,7 +193,7 @@ void PanelSide::PostConnection(int32_t pin, bool connected) {
 }
 
 bool PanelSide::Write(int32_t pin, uint32_t word, Writer writer, bool to_audio) {
-    if (!StorePanelWord(m_owner.Pin(pin), word)) return false;
+    if (!StorePanelWord(m_pins.Pin(pin), word)) return false;
     // Every pin on the same panel wires takes the value, as a change from
     // outside for its own module.
     for (const PinRef& other : PanelNet(m_owner, pin)) {
@@ -201,7 +205,7 @@ bool PanelSide::Write(int32_t pin, uint32_t word, Writer writer, bool to_audio) 
 }
 
 void PanelSide::Changed(int32_t pin, Writer writer, bool to_audio) {
-    const HostPin& p = m_owner.Pin(pin);
+    const HostPin& p = m_pins.Pin(pin);
     if (to_audio && SharedWithAudio(p.info)) {
         const PinValue value = p.value;
         m_router.OnPanelToAudio(m_owner, pin, value);
@@ -227,37 +231,10 @@ void PanelSide::Changed(int32_t pin, Writer writer, bool to_audio) {
 
 // ---- Mail from the audio side --------------------------------------------------------
 
-void PanelSide::PostMail(Mail mail) {
-    if (m_mail.size() >= kMaxAudioMail) m_mail.pop_front();
-    m_mail.push_back(std::move(mail));
-}
-
-void PanelSide::PostFromAudio(int32_t pin, uint32_t word) {
-    Mail mail;
-    mail.pin = pin;
-    mail.word = word;
-    PostMail(std::move(mail));
-}
-
-void PanelSide::PostMessageFromAudio(int32_t id, std::vector<uint8_t> data) {
-    Mail mail;
-    mail.id = id;
-    mail.data = std::move(data);
-    PostMail(std::move(mail));
-}
-
-bool PanelSide::HasMail() const {
-    if (IsCreated()) return !m_mail.empty();
-    return std::any_of(m_mail.begin(), m_mail.end(),
-                       [](const Mail& mail) { return !mail.IsMessage(); });
-}
-
 void PanelSide::DeliverMail() {
     m_post.Act([&] {
-        std::deque<Mail> mail;
-        mail.swap(m_mail);
         std::deque<Mail> kept;  // messages for a panel that does not exist yet
-        for (Mail& m : mail) {
+        for (Mail& m : m_mail.TakeAll()) {
             if (m.IsMessage() && !IsCreated()) {
                 kept.push_back(std::move(m));
                 continue;
@@ -274,10 +251,7 @@ void PanelSide::DeliverMail() {
             // One at a time, each settled (its notices delivered) before the next.
             m_post.Settle();
         }
-        // Kept messages stay ahead of anything sent meanwhile.
-        m_mail.insert(m_mail.begin(), std::make_move_iterator(kept.begin()),
-                      std::make_move_iterator(kept.end()));
-        while (m_mail.size() > kMaxAudioMail) m_mail.pop_front();
+        m_mail.PutBack(std::move(kept));
     });
 }
 

@@ -1,46 +1,100 @@
-// The patch: wires between instances, their checks, the processing order and
-// the buffers the wires share.
+// The patch: instances, wires and their checks, processing order, shared
+// buffers.
+#include "vx_host/patch.h"
+
+#include <climits>
+#include <cstdlib>
 #include <algorithm>
 #include <set>
 
-#include "vx_host/host.h"
+#include "vx_host/error.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
 
-std::pair<Instance*, int32_t> Host::Resolve(const std::string& instance, const std::string& pin,
-                                            const std::string& context) {
-    // context is a word ("value") or a whole place ("wire a.Out -> b.In").
+Patch::Patch(const HostConfig& config, Transcript& transcript, PanelPost& post, Router& router)
+    : m_config(config), m_transcript(transcript), m_post(post), m_router(router) {}
+
+Patch::~Patch() {
+    while (!m_instances.empty()) m_instances.pop_back();
+}
+
+// ---- Instances ------------------------------------------------------------------
+
+std::shared_ptr<Library> Patch::LoadLibrary(const std::string& path) {
+    char resolved[PATH_MAX];
+    const std::string key = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    if (auto existing = m_libraries[key].lock()) return existing;
+    std::shared_ptr<Library> library = Library::Load(path);
+    m_libraries[key] = library;
+    return library;
+}
+
+Instance& Patch::Add(const std::string& path, const std::string& name,
+                     const InstanceOptions& options) {
+    if (name.empty() || name.find('.') != std::string::npos)
+        throw HostError("instance '" + name + "': a name must be non-empty and without '.'");
+    if (Find(name) != nullptr) throw HostError("instance '" + name + "': name taken");
+    std::shared_ptr<Library> library = LoadLibrary(path);
+    m_instances.push_back(std::make_unique<Instance>(m_next_id++, name, std::move(library),
+                                                     m_config, m_transcript, m_post, m_router,
+                                                     options));
+    return *m_instances.back();
+}
+
+Instance* Patch::Find(const std::string& name) const {
+    for (auto& instance : m_instances)
+        if (instance->Name() == name) return instance.get();
+    return nullptr;
+}
+
+Instance& Patch::Get(const std::string& name) const {
+    Instance* instance = Find(name);
+    if (instance == nullptr) throw HostError("instance '" + name + "': no such instance");
+    return *instance;
+}
+
+std::vector<Instance*> Patch::Instances() const {
+    std::vector<Instance*> out;
+    for (auto& instance : m_instances) out.push_back(instance.get());
+    return out;
+}
+
+void Patch::CloseAll() {
+    for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Panel().Close();
+    for (auto it = m_instances.rbegin(); it != m_instances.rend(); ++it) (*it)->Audio().Close();
+}
+
+// ---- Pins -----------------------------------------------------------------------
+
+std::pair<Instance*, int32_t> Patch::Resolve(const std::string& instance, const std::string& pin,
+                                             const std::string& context) const {
     const std::string place = context.find(' ') == std::string::npos
                                   ? context + " " + instance + "." + pin
                                   : context;
-    Instance* i = FindInstance(instance);
+    Instance* i = Find(instance);
     if (i == nullptr) throw HostError(place + ": no instance '" + instance + "'");
     const int32_t p = i->FindPin(pin);
     if (p < 0) throw HostError(place + ": instance '" + instance + "' has no pin '" + pin + "'");
     return {i, p};
 }
 
-namespace {
+std::string Patch::PinPlace(const Instance& instance, int32_t pin) {
+    return instance.Name() + "." + instance.Pin(pin).info.name;
+}
 
-std::pair<std::string, std::string> Split(const std::string& end, const std::string& wire) {
+// ---- Wires ------------------------------------------------------------------------
+
+std::pair<std::string, std::string> Patch::Split(const std::string& end,
+                                                 const std::string& wire) {
     const size_t dot = end.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == end.size())
         throw HostError("wire " + wire + ": '" + end + "' is not 'instance.pin'");
     return {end.substr(0, dot), end.substr(dot + 1)};
 }
 
-}  // namespace
-
-void Host::Connect(const std::string& from, const std::string& to) {
-    const std::string wire = from + " -> " + to;
-    auto a = Split(from, wire);
-    auto b = Split(to, wire);
-    Connect(a.first, a.second, b.first, b.second);
-}
-
-bool Host::Reaches(const Instance* from, const Instance* to) const {
+bool Patch::Reaches(const Instance* from, const Instance* to) const {
     std::vector<const Instance*> stack{from};
     std::set<const Instance*> seen;
     while (!stack.empty()) {
@@ -54,11 +108,10 @@ bool Host::Reaches(const Instance* from, const Instance* to) const {
     return false;
 }
 
-void Host::Connect(const std::string& from_instance, const std::string& from_pin,
+void Patch::Connect(const std::string& from_instance, const std::string& from_pin,
                    const std::string& to_instance, const std::string& to_pin) {
     const std::string wire =
         "wire " + from_instance + "." + from_pin + " -> " + to_instance + "." + to_pin;
-    if (m_started) throw HostError(wire + ": the patch has started");
     auto [a, ap] = Resolve(from_instance, from_pin, wire);
     auto [b, bp] = Resolve(to_instance, to_pin, wire);
     HostPin& out = a->Pin(ap);
@@ -86,8 +139,8 @@ void Host::Connect(const std::string& from_instance, const std::string& from_pin
 
 // ---- Panel wires -----------------------------------------------------------
 
-std::pair<PinRef, PinRef> Host::ResolvePanelWire(const std::string& from, const std::string& to,
-                                                 const std::string& wire) {
+std::pair<PinRef, PinRef> Patch::ResolvePanelWire(const std::string& from, const std::string& to,
+                                                  const std::string& wire) const {
     auto a = Split(from, wire);
     auto b = Split(to, wire);
     auto [ai, ap] = Resolve(a.first, a.second, wire);
@@ -95,7 +148,7 @@ std::pair<PinRef, PinRef> Host::ResolvePanelWire(const std::string& from, const 
     return {PinRef{ai, ap}, PinRef{bi, bp}};
 }
 
-void Host::ConnectPanel(const std::string& from, const std::string& to) {
+void Patch::ConnectPanel(const std::string& from, const std::string& to) {
     const std::string wire = "panel wire " + from + " -> " + to;
     const auto [a, b] = ResolvePanelWire(from, to, wire);
     HostPin& out = a.instance->Pin(a.pin);
@@ -125,7 +178,7 @@ void Host::ConnectPanel(const std::string& from, const std::string& to) {
     });
 }
 
-void Host::DisconnectPanel(const std::string& from, const std::string& to) {
+void Patch::DisconnectPanel(const std::string& from, const std::string& to) {
     const std::string wire = "panel wire " + from + " -> " + to;
     const auto [a, b] = ResolvePanelWire(from, to, wire);
     auto unlink = [](std::vector<PinRef>& links, const PinRef& end) {
@@ -145,7 +198,7 @@ void Host::DisconnectPanel(const std::string& from, const std::string& to) {
     });
 }
 
-std::vector<Instance*> Host::ComputeOrder() const {
+std::vector<Instance*> Patch::ComputeOrder() const {
     // Kahn's algorithm, taking instances in the order they were added
     // whenever several are ready.
     std::vector<Instance*> order;
@@ -169,19 +222,15 @@ std::vector<Instance*> Host::ComputeOrder() const {
     return order;
 }
 
-std::vector<Instance*> Host::Order() const {
-    return m_started ? m_order : ComputeOrder();
-}
-
-void Host::AssignBuffers() {
+void Patch::AssignBuffers() {
     const size_t n = static_cast<size_t>(m_config.block_size);
     for (auto& instance : m_instances) {
         for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
             HostPin& pin = instance->Pin(p);
             if (!pin.info.IsAudio()) continue;
-            // An unconnected input holds its value (volts / 10) in every sample.
+            // An unconnected input holds its value in every sample.
             const bool constant = pin.info.IsInput() && pin.sources.empty() && !pin.fed;
-            pin.own_buffer.assign(n, constant ? static_cast<float>(pin.value.number / 10.0) : 0.0f);
+            pin.own_buffer.assign(n, constant ? static_cast<float>(SampleFromVolts(pin.value.number)) : 0.0f);
             pin.buffer = pin.own_buffer.data();
         }
     }
@@ -195,28 +244,15 @@ void Host::AssignBuffers() {
     }
 }
 
-// ---- Routing -------------------------------------------------------------
-
-void Host::OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) {
-    const HostPin& out = from.Pin(pin);
-    // "DSP 2 GUI - Out" reaches its panel as the value of "DSP 2 GUI - In"
-    // (delivered after the block).
-    const int32_t coupled = from.CoupledPanelInput(pin);
-    if (coupled >= 0)
-        from.Panel().PostFromAudio(coupled, PanelWord(from.Pin(coupled).info, out.value));
-    const bool carries_value = !out.info.IsAudio() && !out.info.IsMidi();
-    for (const PinRef& sink : out.sinks) {
-        if (sink.instance->Audio().IsClosed()) continue;
-        QueueStatus(*sink.instance, sink.pin, status, when,
-                    carries_value ? &out.value : nullptr, false);
-    }
-}
-
-void Host::OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) {
-    const HostPin& out = from.Pin(pin);
-    for (const PinRef& sink : out.sinks) {
-        if (sink.instance->Audio().IsClosed()) continue;
-        QueueMidi(*sink.instance, sink.pin, message, when);
+void Patch::FillConstantInputs() {
+    for (auto& instance : m_instances) {
+        for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
+            HostPin& pin = instance->Pin(p);
+            if (!pin.info.IsAudio() || !pin.info.IsInput() || pin.fed || !pin.sources.empty())
+                continue;
+            std::fill(pin.own_buffer.begin(), pin.own_buffer.end(),
+                      static_cast<float>(SampleFromVolts(pin.value.number)));
+        }
     }
 }
 

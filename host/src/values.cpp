@@ -43,6 +43,10 @@ bool ReadBool(const std::string& text, bool& out) {
 
 std::string Place(const PinInfo& pin) { return "pin '" + pin.name + "'"; }
 
+bool FitsChoice(double number) { return number >= INT16_MIN && number <= INT16_MAX; }
+
+const char* const kOutOfChoiceRange = " out of range for a choice (-32768 to 32767)";
+
 std::string FormatNumber(double number) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", number);
@@ -73,9 +77,16 @@ PinValue ParsePinValue(const PinInfo& pin, const std::string& text) {
         return value;
     }
     case DT_CHOICE: {
+        // A choice's variable holds 16 bits: a whole number beyond them is
+        // out of range, whatever the list says.
+        double n;
+        if (ReadNumber(text, n) && n == std::floor(n) && !FitsChoice(n))
+            throw HostError(Place(pin) + ": '" + text + "' is" + kOutOfChoiceRange);
         const auto v = EnumList::Parse(pin.extra).ValueOf(text);
-        if (!v || *v < INT16_MIN || *v > INT16_MAX)
-            throw HostError(Place(pin) + ": '" + text + "' is not an item of '" + pin.extra + "'");
+        if (!v) throw HostError(Place(pin) + ": '" + text + "' is not an item of '" + pin.extra + "'");
+        if (!FitsChoice(*v))
+            throw HostError(Place(pin) + ": '" + text + "' stands for " + std::to_string(*v) +
+                            "," + kOutOfChoiceRange);
         value.number = *v;
         return value;
     }
@@ -101,7 +112,9 @@ PinValue NumberPinValue(const PinInfo& pin, double number) {
         value.number = number;
         return value;
     case DT_CHOICE:
-        if (number != std::floor(number) || number < INT16_MIN || number > INT16_MAX ||
+        if (number == std::floor(number) && !FitsChoice(number))
+            throw HostError(Place(pin) + ": " + FormatNumber(number) + " is" + kOutOfChoiceRange);
+        if (number != std::floor(number) ||
             !EnumList::Parse(pin.extra).Holds(static_cast<int32_t>(number)))
             throw HostError(Place(pin) + ": " + FormatNumber(number) + " is not an item value of '" +
                             pin.extra + "'");
@@ -186,68 +199,6 @@ std::string DirectionName(int32_t direction) {
     case DR_SETTING: return "setting";
     default: return "direction " + std::to_string(direction);
     }
-}
-
-void WriteVariable(HostPin& pin) {
-    void* v = pin.info.variable;
-    if (v == nullptr) return;
-    switch (pin.info.datatype) {
-    case DT_FSAMPLE:
-        *static_cast<float**>(v) = pin.buffer;
-        break;
-    case DT_CHOICE:
-        *static_cast<int16_t*>(v) = static_cast<int16_t>(pin.value.number);
-        break;
-    case DT_INT32:
-        *static_cast<int32_t*>(v) = static_cast<int32_t>(pin.value.number);
-        break;
-    case DT_FLOAT32:
-        *static_cast<float*>(v) = static_cast<float>(pin.value.number);
-        break;
-    case DT_BOOLEAN:
-        *static_cast<uint8_t*>(v) = pin.value.number != 0.0 ? 1 : 0;
-        break;
-    case DT_STRING:
-        // A new host-owned copy; the old one goes only now, as the variable
-        // stops pointing at it.
-        pin.text.reset(new std::string(pin.value.text));
-        *static_cast<const char**>(v) = pin.text->c_str();
-        break;
-    default:
-        break;
-    }
-}
-
-bool ReadVariable(const HostPin& pin, PinValue& value) {
-    const void* v = pin.info.variable;
-    if (v == nullptr) return false;
-    switch (pin.info.datatype) {
-    case DT_CHOICE:
-        value.number = *static_cast<const int16_t*>(v);
-        return true;
-    case DT_INT32:
-        value.number = *static_cast<const int32_t*>(v);
-        return true;
-    case DT_FLOAT32:
-        value.number = *static_cast<const float*>(v);
-        return true;
-    case DT_BOOLEAN:
-        value.number = *static_cast<const uint8_t*>(v) != 0 ? 1.0 : 0.0;
-        return true;
-    case DT_STRING:
-        value.text = BoundedText(*static_cast<const char* const*>(v));
-        return true;
-    default:
-        return false;
-    }
-}
-
-void StoreValue(HostPin& pin, const PinValue& value) { pin.value = value; }
-
-std::string BoundedText(const void* text) {
-    if (text == nullptr) return std::string();
-    const char* chars = static_cast<const char*>(text);
-    return std::string(chars, strnlen(chars, kMaxModuleText));
 }
 
 }  // namespace vxhost

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel_patch.h"
+#include "regular_file.h"
 #include "vx_host/host.h"
 #include "vx_host/values.h"
 
@@ -72,6 +73,7 @@ std::string PinFlagWords(int32_t flags) {
 }
 
 void PrintInfo(const std::string& path, std::ostream& out) {
+    RequireRegularFile(path);
     const vxhost::ModuleDescription d = vxhost::DescribeModule(path);
     const vxhost::ModuleIdentity& id = d.identity;
 
@@ -84,7 +86,11 @@ void PrintInfo(const std::string& path, std::ostream& out) {
         about += c;
     }
     out << "about:              " << Quoted(about) << '\n';
-    out << "interface version:  " << id.sdk_version << '\n';
+    if (id.legacy) {
+        out << "interface:          older (main)\n";
+    } else {
+        out << "interface version:  " << id.sdk_version << '\n';
+    }
     out << "flags:              " << Hex(static_cast<uint32_t>(id.flags)) << '\n';
     out << "extra flags:        " << Hex(static_cast<uint32_t>(id.extra_flags)) << '\n';
     out << "pins:               " << d.pins.size() << '\n';

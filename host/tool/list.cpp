@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "regular_file.h"
 #include "tool_error.h"
 #include "vx_host/error.h"
 #include "vx_host/library.h"
@@ -27,13 +28,23 @@ void PrintList(const std::string& folder, std::ostream& out) {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        if (IsDeliverableName(it->path()) && !it->is_directory()) files.push_back(it->path());
+        if (IsDeliverableName(it->path())) files.push_back(it->path());
     }
     if (error) throw ToolError(folder + ": cannot read the folder: " + error.message());
     std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        out << folder << ": no deliverables (.vxm or .vxp files)\n";
+        return;
+    }
 
     for (const fs::path& file : files) {
         const std::string path = file.string();
+        // Only regular files are opened: loading a FIFO would wait forever.
+        const std::string kind = FileKind(path);
+        if (kind != "a regular file") {
+            out << path << "  error: " << kind << ", not a regular file\n";
+            continue;
+        }
         try {
             const auto library = vxhost::Library::Load(path);
             const vxhost::ModuleIdentity& id = library->Identity();

@@ -8,10 +8,12 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "exit_guard.h"
 #include "info.h"
 #include "list.h"
 #include "patch_file.h"
@@ -44,9 +46,11 @@ int main(int argc, char** argv) {
         "render", "Render a patch offline and write each recorded output as a WAV file.");
     render->add_option("patch", render_options.patch, "The patch file (JSON)")->required();
     render->add_option("--modules", render_options.modules,
-                       "Folder where relative module paths are looked up first");
+                       "Folder where relative module paths are looked up first (then the "
+                       "patch's folder, the build's modules folder, VXHOST_MODULES)");
     render->add_option("-o,--output", render_options.output,
-                       "Output folder (default: the patch's \"output\", else its folder)");
+                       "Output folder (default: the patch's \"output\", else renders/ beside "
+                       "the patch)");
     bool keep_denormals = false;
     render->add_flag("--keep-denormals", keep_denormals,
                      "Let modules compute on denormal numbers (by default they are flushed "
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : kUsage;
     }
 
+    vxtool::InstallExitGuard(*info ? deliverable : *list ? folder : render_options.patch);
     try {
         if (*info) {
             vxtool::PrintInfo(deliverable, std::cout);
@@ -71,6 +76,9 @@ int main(int argc, char** argv) {
             for (const std::string& path : vxtool::Render(render_options, std::cerr))
                 std::cout << "wrote " << path << '\n';
         }
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: out of memory\n";
+        return kError;
     } catch (const std::exception& e) {  // ToolError, HostError and the rest alike
         std::cerr << "error: " << e.what() << '\n';
         return kError;

@@ -1,20 +1,56 @@
 #include "output_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
+#include "regular_file.h"
 #include "tool_error.h"
 #include "wav_io.h"
 
 namespace vxtool {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The part of path that exists: path itself, or its nearest existing parent
+// ("." for a relative path none of whose parts exists).
+fs::path ExistingPart(fs::path path) {
+    std::error_code error;
+    while (!path.empty() && !fs::exists(path, error)) path = path.parent_path();
+    return path.empty() ? fs::path(".") : path;
+}
+
+// The longest file name the folder's file system takes.
+size_t NameMax(const std::string& folder) {
+    const long max = pathconf(ExistingPart(folder).c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<size_t>(max) : 255;
+}
+
+// A hidden name in the folder, unique to this process, taken by make (which
+// answers false with errno set when it cannot); EEXIST tries the next one.
+std::string TakeHiddenName(const std::string& folder, const char* suffix,
+                           const std::function<bool(const std::string&)>& make) {
+    static int counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = (fs::path(folder) / (".vxhost-" + std::to_string(getpid()) +
+                                                      "-" + std::to_string(counter++) + suffix))
+                                     .string();
+        if (make(name)) return name;
+        if (errno != EEXIST) break;
+    }
+    return "";
+}
+
+}  // namespace
 
 std::string SanitiseFileName(const std::string& name) {
     std::string out = name;
@@ -31,43 +67,144 @@ std::string OutputFileName(const std::string& instance, const std::string& pin) 
 }
 
 OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
-    std::error_code error;
-    fs::create_directories(m_folder, error);
-    if (error) throw ToolError(m_folder + ": cannot create the output folder: " + error.message());
+    const fs::path existing = ExistingPart(m_folder);
+    const std::string kind = FileKind(existing.string());
+    if (kind != "a folder") {
+        const std::string where = existing == fs::path(m_folder) ? "" : " (" + existing.string() + ")";
+        throw ToolError(m_folder + ": cannot be the output folder: " + kind + where +
+                        " is in the way");
+    }
+    if (access(existing.c_str(), W_OK | X_OK) != 0)
+        throw ToolError(m_folder + ": cannot write in " + existing.string() + ": " +
+                        std::strerror(errno));
 }
 
 OutputFiles::~OutputFiles() {
-    for (const File& f : m_files)
-        if (!f.temporary.empty()) std::remove(f.temporary.c_str());
+    if (!m_committed) {
+        for (const File& f : m_files)
+            if (!f.temporary.empty()) unlink(f.temporary.c_str());
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) rmdir(it->c_str());
+    }
+    if (m_holding) sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+std::string OutputFiles::Path(const std::string& file_name) const {
+    return (fs::path(m_folder) / file_name).string();
+}
+
+void OutputFiles::Check(const std::string& file_name) const {
+    const std::string path = Path(file_name);
+    const size_t name_max = NameMax(m_folder);
+    if (file_name.size() > name_max)
+        throw ToolError(path + ": file name too long (" + std::to_string(file_name.size()) +
+                        " bytes; the file system takes at most " + std::to_string(name_max) + ")");
+    if (fs::absolute(path).string().size() >= PATH_MAX)
+        throw ToolError(path + ": path too long (at most " + std::to_string(PATH_MAX - 1) +
+                        " bytes)");
+    const std::string kind = FileKind(path);
+    if (!kind.empty() && kind != "a regular file")
+        throw ToolError(path + ": " + kind + " is in the way of the output file");
+}
+
+void OutputFiles::HoldSignals() {
+    if (m_holding) return;
+    sigemptyset(&m_held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_held, s);
+    sigprocmask(SIG_BLOCK, &m_held, &m_previous);
+    m_holding = true;
+}
+
+void OutputFiles::ThrowIfSignalled() const {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&pending, s)) throw ToolError(std::string("stopped by ") + strsignal(s));
+}
+
+void OutputFiles::CreateFolder() {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path p = m_folder; !p.empty() && !fs::exists(p, error); p = p.parent_path())
+        missing.push_back(p);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
+            throw ToolError(m_folder + ": cannot create the output folder: " +
+                            std::strerror(errno));
+        m_created.push_back(it->string());
+    }
+}
+
+int OutputFiles::Create(const std::string& file_name) {
+    HoldSignals();
+    ThrowIfSignalled();
+    if (m_files.empty()) CreateFolder();
+    File f;
+    f.final = Path(file_name);
+    int fd = -1;
+    f.temporary = TakeHiddenName(m_folder, ".tmp", [&fd](const std::string& name) {
+        fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+    if (fd < 0) throw ToolError(f.final + ": cannot write: " + std::strerror(errno));
+    m_files.push_back(f);
+    return fd;
 }
 
 void OutputFiles::Write(const std::string& file_name, const std::vector<float>& samples,
                         int32_t sample_rate) {
-    File f;
-    f.final = (fs::path(m_folder) / file_name).string();
-    // A hidden name next to the final one, unique to this process; O_EXCL
-    // never reuses a file that is there already.
-    const std::string stem =
-        (fs::path(m_folder) / ("." + file_name + ".tmp" + std::to_string(getpid()))).string();
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        f.temporary = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt));
-        fd = open(f.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw ToolError(f.final + ": cannot write: " + std::strerror(errno));
-    m_files.push_back(f);
-    WriteFloatWav(fd, f.final, samples, sample_rate);
+    const int fd = Create(file_name);
+    WriteFloatWav(fd, m_files.back().final, samples, sample_rate);
+}
+
+std::string OutputFiles::Reserve(const std::string& file_name) {
+    close(Create(file_name));
+    return m_files.back().temporary;
 }
 
 std::vector<std::string> OutputFiles::Commit() {
+    ThrowIfSignalled();
+    for (const File& f : m_files) Check(fs::path(f.final).filename().string());
+
+    // Renames one by one; an earlier file at a final name is kept aside
+    // (linked, or renamed when the file system has no links) until all are
+    // done.
+    size_t done = 0;
+    try {
+        for (; done < m_files.size(); ++done) {
+            File& f = m_files[done];
+            if (FileKind(f.final) == "a regular file") {
+                f.kept = TakeHiddenName(m_folder, ".old", [&f](const std::string& name) {
+                    return link(f.final.c_str(), name.c_str()) == 0 ||
+                           (errno != EEXIST && rename(f.final.c_str(), name.c_str()) == 0);
+                });
+                if (f.kept.empty())
+                    throw ToolError(f.final + ": cannot keep the earlier file aside: " +
+                                    std::strerror(errno));
+            }
+            if (rename(f.temporary.c_str(), f.final.c_str()) != 0) {
+                const int why = errno;
+                if (!f.kept.empty()) rename(f.kept.c_str(), f.final.c_str());
+                f.kept.clear();
+                throw ToolError(f.final + ": cannot write: " + std::strerror(why));
+            }
+            f.temporary.clear();
+        }
+    } catch (const ToolError&) {
+        // Puts back what the renames so far replaced.
+        for (size_t i = done; i-- > 0;) {
+            File& f = m_files[i];
+            if (!f.kept.empty()) rename(f.kept.c_str(), f.final.c_str());
+            else unlink(f.final.c_str());
+        }
+        throw;
+    }
+
     std::vector<std::string> written;
     for (File& f : m_files) {
-        if (std::rename(f.temporary.c_str(), f.final.c_str()) != 0)
-            throw ToolError(f.final + ": cannot write: " + std::strerror(errno));
-        f.temporary.clear();
+        if (!f.kept.empty()) unlink(f.kept.c_str());
         written.push_back(f.final);
     }
+    m_committed = true;
     return written;
 }
 

@@ -1,7 +1,20 @@
-// The render's output files: each is written under a temporary name in the
-// output folder and renamed to its own name only when every file has been
-// written, so that a failed render leaves no partial file behind.
+// The render's output files, written so that a render that fails, or is
+// stopped by SIGINT, SIGTERM or SIGHUP, changes nothing:
+// - before rendering, the output folder and every destination are checked
+//   (a file where a folder must be, a folder or a FIFO where a file must be,
+//   a name too long for the file system);
+// - each file is written under a hidden temporary name in the output folder
+//   (created, with missing parents, only then); those signals are held back
+//   while files are written, and one that arrived ends the writing;
+// - only when every file is complete are the temporaries renamed to their
+//   names, each destination checked again before the first rename; a file
+//   they replace is kept aside until all are renamed, and put back when a
+//   rename fails;
+// - on any failure the temporaries and the folders this run created are
+//   removed, and a held-back signal then ends the process as it would have.
 #pragma once
+
+#include <signal.h>
 
 #include <cstdint>
 #include <string>
@@ -18,28 +31,51 @@ std::string OutputFileName(const std::string& instance, const std::string& pin);
 
 class OutputFiles {
 public:
-    // Creates the folder (and its parents) when missing. Throws ToolError.
+    // Checks that the folder is one or can be made (every part that exists
+    // is a folder). Creates nothing. Throws ToolError naming the folder.
     explicit OutputFiles(std::string folder);
-    // Removes the temporaries of an unfinished set.
+    // Unless committed: removes the temporaries and the folders it created.
+    // Then lets a held-back signal through.
     ~OutputFiles();
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
 
+    // Checks, before anything is rendered, that file_name can be written in
+    // the folder. Throws ToolError naming the path.
+    void Check(const std::string& file_name) const;
     // Writes a mono 32-bit float WAV under a temporary name that will become
     // file_name. Throws ToolError.
     void Write(const std::string& file_name, const std::vector<float>& samples,
                int32_t sample_rate);
+    // Creates the temporary that will become file_name and returns its path,
+    // for a writer that opens files by name (it overwrites the empty file).
+    // Throws ToolError.
+    std::string Reserve(const std::string& file_name);
     // Renames every temporary to its final name; returns the final paths in
-    // the order written. Throws ToolError.
+    // the order written. Throws ToolError, having changed nothing.
     std::vector<std::string> Commit();
 
 private:
     struct File {
         std::string temporary;
         std::string final;
+        std::string kept;  // the earlier file at final, while renaming
     };
+    // Creates file_name's temporary, adds it to the set and returns its
+    // descriptor, open for writing.
+    int Create(const std::string& file_name);
+    void HoldSignals();
+    void ThrowIfSignalled() const;
+    void CreateFolder();
+    std::string Path(const std::string& file_name) const;
+
     std::string m_folder;
+    std::vector<std::string> m_created;  // folders this run made, outermost first
     std::vector<File> m_files;
+    bool m_committed = false;
+    bool m_holding = false;
+    sigset_t m_held{};
+    sigset_t m_previous{};
 };
 
 }  // namespace vxtool

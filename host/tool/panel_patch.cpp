@@ -1,6 +1,7 @@
 #include "panel_patch.h"
 
 #include "pin_setting.h"
+#include "tool_error.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -32,6 +33,15 @@ void PrintPanelValues(vxhost::Host& host, const Patch& patch, const AtPlace& at,
     for (const PatchRecord& p : patch.print_panel) {
         at(p.place, [&] {
             const vxhost::HostPin& pin = host.GetPin(p.instance, p.pin);
+            // MIDI pins carry messages and audio outputs samples: neither has
+            // a value to print.
+            if (pin.info.datatype == DT_MIDI_STREAM ||
+                (pin.info.datatype == DT_FSAMPLE && pin.info.direction == DR_OUT))
+                throw ToolError("panel value " + p.instance + "." + p.pin + ": pin '" +
+                                pin.info.name + "' is " +
+                                (pin.info.datatype == DT_MIDI_STREAM ? "a MIDI pin"
+                                                               : "an audio output (record it)") +
+                                " and has no panel value");
             const std::string value =
                 pin.info.datatype == DT_STRING
                     ? host.GetPanelText(p.instance, p.pin)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "regular_file.h"
 #include "tool_error.h"
 
 namespace vxtool {
@@ -40,6 +42,8 @@ std::string Item(const std::string& parent, size_t index) {
 class Reader {
 public:
     explicit Reader(std::string path) : m_path(std::move(path)) {}
+
+    const std::string& Path() const { return m_path; }
 
     [[noreturn]] void Fail(const std::string& place, const std::string& what) const {
         throw ToolError(m_path + ": " + place + ": " + what);
@@ -86,6 +90,17 @@ public:
         return j.get<double>();
     }
 
+    // A number the tool computes with in float (signal levels, frequencies).
+    double FloatNumber(const Json& j, const std::string& place) const {
+        const double n = Number(j, place);
+        if (!(std::fabs(n) <= FLT_MAX)) {
+            std::ostringstream what;
+            what << n << " is beyond the range of a float (" << FLT_MAX << " either way)";
+            Fail(place, what.str());
+        }
+        return n;
+    }
+
     // Whole numbers up to 2^53, which a double (and so any JSON number)
     // holds exactly; 2.0 counts as whole.
     int64_t Integer(const Json& j, const std::string& place, int64_t low, int64_t high) const {
@@ -102,6 +117,9 @@ public:
         const size_t dot = text.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
             Fail(place, Json(text).dump() + " is not \"instance.pin\"");
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                Fail(place, "a name may not hold control characters");
         instance = text.substr(0, dot);
         pin = text.substr(dot + 1);
     }
@@ -110,24 +128,109 @@ private:
     std::string m_path;
 };
 
+// Where the value being read stands: the place of the member or item the
+// parser is in. Builds the document as nlohmann's own parser does, and also
+// refuses what that parser lets through silently or reports without a place:
+// a key given twice in an object (the last would win), a number beyond the
+// range of a double, a NUL in a text (it would cut the text where it is
+// passed on) and control characters in a key (names end up in messages).
+class PatchSax {
+public:
+    PatchSax(const Reader& reader, Json& root) : m_reader(reader), m_root(root) {}
+
+    bool null() { return Put(Json(nullptr)); }
+    bool boolean(bool value) { return Put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return Put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return Put(Json(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return Put(Json(value)); }
+    bool string(std::string& value) {
+        if (value.find('\0') != std::string::npos)
+            m_reader.Fail(Here(), "a text may not hold a NUL character (\\u0000)");
+        return Put(Json(std::move(value)));
+    }
+    bool binary(Json::binary_t&) { return false; }  // JSON text holds none
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(std::string& key) {
+        Frame& frame = m_stack.back();
+        const std::string place = Key(frame.place, key);
+        for (char c : key)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                m_reader.Fail(place, "a name may not hold control characters");
+        if (frame.value->contains(key))
+            m_reader.Fail(place, "given twice in the same object (each name may stand once)");
+        frame.key = key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string& token,
+                     const nlohmann::detail::exception& e) {
+        if (e.id == 406) m_reader.Fail(Here(), token + " is beyond the range of numbers (about 1.8e308 either way)");
+        // "[json.exception.parse_error.101] parse error at line 3, column 1: ..."
+        std::string why = e.what();
+        const size_t close = why.find("] ");
+        if (close != std::string::npos) why.erase(0, close + 2);
+        throw ToolError(m_reader.Path() + ": malformed JSON: " + why);
+    }
+
+private:
+    struct Frame {
+        Json* value;
+        std::string place;
+        std::string key;  // objects: the member being read
+    };
+
+    // The place of the value that comes next.
+    std::string Here() const {
+        if (m_stack.empty()) return "top level";
+        const Frame& frame = m_stack.back();
+        return frame.value->is_object() ? Key(frame.place, frame.key)
+                                        : Item(frame.place, frame.value->size());
+    }
+
+    // Adds a value where the parser stands; returns it.
+    Json& Add(Json value) {
+        if (m_stack.empty()) return m_root = std::move(value);
+        Frame& frame = m_stack.back();
+        if (frame.value->is_array()) {
+            frame.value->push_back(std::move(value));
+            return frame.value->back();
+        }
+        return (*frame.value)[frame.key] = std::move(value);
+    }
+    bool Put(Json value) {
+        Add(std::move(value));
+        return true;
+    }
+    bool Open(Json container) {
+        const std::string place = m_stack.empty() ? "" : Here();
+        Json& added = Add(std::move(container));
+        m_stack.push_back(Frame{&added, place, ""});
+        return true;
+    }
+    bool Close() {
+        m_stack.pop_back();
+        return true;
+    }
+
+    const Reader& m_reader;
+    Json& m_root;
+    std::vector<Frame> m_stack;
+};
+
 Json ParseFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw ToolError(path + ": is a folder, not a patch file");
+    RequireRegularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError(path + ": cannot read: " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw ToolError(path + ": cannot read: " + std::strerror(errno));
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 3, column 1: ..."
-        std::string why = e.what();
-        const size_t close = why.find("] ");
-        if (close != std::string::npos) why.erase(0, close + 2);
-        throw ToolError(path + ": malformed JSON: " + why);
-    }
+    Json root;
+    const Reader reader(path);
+    PatchSax sax(reader, root);
+    Json::sax_parse(text.str(), &sax);
+    return root;
 }
 
 void ReadLength(const Reader& r, const Json& j, Patch& patch) {
@@ -207,10 +310,14 @@ void ReadWires(const Reader& r, const Json& j, Patch& patch) {
 
 InputSource ReadSource(const Reader& r, const Json& j, const std::string& place) {
     r.Object(j, place);
-    r.Fields(j, place, {"wav", "saw", "noise"});
-    if (j.size() != 1) r.Fail(place, "expected exactly one of \"wav\", \"saw\" or \"noise\"");
+    r.Fields(j, place, {"wav", "saw", "noise", "midi"});
+    if (j.size() != 1)
+        r.Fail(place, "expected exactly one of \"wav\", \"saw\", \"noise\" or \"midi\"");
     InputSource source;
-    if (const Json* wav = r.Find(j, "wav")) {
+    if (const Json* midi = r.Find(j, "midi")) {
+        source.kind = InputSource::Kind::Midi;
+        source.midi = r.Text(*midi, Key(place, "midi"));
+    } else if (const Json* wav = r.Find(j, "wav")) {
         source.kind = InputSource::Kind::Wav;
         source.wav = r.Text(*wav, Key(place, "wav"));
     } else if (const Json* saw = r.Find(j, "saw")) {
@@ -218,16 +325,16 @@ InputSource ReadSource(const Reader& r, const Json& j, const std::string& place)
         r.Object(*saw, p);
         r.Fields(*saw, p, {"hz", "volts"});
         source.kind = InputSource::Kind::Saw;
-        source.hz = r.Number(r.Require(*saw, p, "hz"), Key(p, "hz"));
+        source.hz = r.FloatNumber(r.Require(*saw, p, "hz"), Key(p, "hz"));
         if (!(source.hz > 0.0)) r.Fail(Key(p, "hz"), "must be above 0");
-        source.volts = r.Number(r.Require(*saw, p, "volts"), Key(p, "volts"));
+        source.volts = r.FloatNumber(r.Require(*saw, p, "volts"), Key(p, "volts"));
     } else {
         const Json& noise = j.at("noise");
         const std::string p = Key(place, "noise");
         r.Object(noise, p);
         r.Fields(noise, p, {"volts", "seed"});
         source.kind = InputSource::Kind::Noise;
-        source.volts = r.Number(r.Require(noise, p, "volts"), Key(p, "volts"));
+        source.volts = r.FloatNumber(r.Require(noise, p, "volts"), Key(p, "volts"));
         if (const Json* seed = r.Find(noise, "seed"))
             source.seed = static_cast<uint64_t>(r.Integer(*seed, Key(p, "seed"), 0, kMaxWhole));
     }

@@ -42,10 +42,12 @@ struct PatchWire {
     std::string to;     // "b.In"
 };
 
-// Where the samples of an audio input come from.
+// Where the samples of an audio input, or the messages of a MIDI input,
+// come from.
 struct InputSource {
-    enum class Kind { Wav, Saw, Noise } kind = Kind::Wav;
+    enum class Kind { Wav, Saw, Noise, Midi } kind = Kind::Wav;
     std::string wav;     // Wav: the file as written
+    std::string midi;    // Midi: the standard MIDI file as written
     double hz = 0.0;     // Saw: cycles per second
     double volts = 0.0;  // Saw, Noise: peak level in volts
     uint64_t seed = 1;   // Noise

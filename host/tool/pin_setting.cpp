@@ -1,6 +1,11 @@
 #include "pin_setting.h"
 
+#include <cfloat>
+#include <cmath>
+#include <sstream>
+
 #include "tool_error.h"
+#include "vx_host/error.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -25,6 +30,33 @@ std::string BoolText(vxhost::Host& host, const std::string& instance, const PinS
     return s.flag ? "true" : "false";
 }
 
+// A float or audio pin holds a float: a number beyond its range (or a text
+// that reads as one) is refused, naming the pin, instead of becoming an
+// infinity. Other types are checked by the host as it reads the value.
+void CheckFloatRange(vxhost::Host& host, const std::string& instance, const PinSetting& s,
+                     PinSide side) {
+    const vxhost::Instance* i = host.FindInstance(instance);
+    const int32_t index = i != nullptr ? i->FindPin(s.pin) : -1;
+    if (index < 0) return;  // the host's setter reports it
+    const vxhost::PinInfo& pin = i->Pin(index).info;
+    if (pin.datatype != DT_FLOAT32 && pin.datatype != DT_FSAMPLE) return;
+    double number = s.number;
+    if (s.kind == PinSetting::Kind::Text) {
+        try {
+            number = vxhost::ParsePinValue(pin, s.text).number;
+        } catch (const vxhost::HostError&) {
+            return;  // the host's setter reports a text that does not read
+        }
+    }
+    if (std::isfinite(number) && std::fabs(number) <= FLT_MAX) return;
+    std::ostringstream what;
+    what << (side == PinSide::Pins ? "value " : "panel value ") << instance << '.' << s.pin
+         << ": pin '" << pin.name << "' (" << vxhost::DataTypeName(pin.datatype)
+         << ") holds a float: " << number << " is beyond its range (" << FLT_MAX
+         << " either way)";
+    throw ToolError(what.str());
+}
+
 }  // namespace
 
 void SetPatchValue(vxhost::Host& host, const std::string& instance, const PinSetting& s,
@@ -33,6 +65,7 @@ void SetPatchValue(vxhost::Host& host, const std::string& instance, const PinSet
         if (side == PinSide::Pins) host.SetPinValue(instance, s.pin, value);
         else host.SetPanelValue(instance, s.pin, value);
     };
+    if (s.kind != PinSetting::Kind::Bool) CheckFloatRange(host, instance, s, side);
     switch (s.kind) {
     case PinSetting::Kind::Number: set(s.number); break;
     case PinSetting::Kind::Text: set(s.text); break;

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "midi_file.h"
+#include "module_search.h"
 #include "output_files.h"
 #include "panel_patch.h"
 #include "patch_file.h"
@@ -26,35 +32,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a step of building the patch; what the host or the tool refuses
-// (HostError, ToolError: both runtime errors) is reported at the element's
-// place in the patch file.
+// Runs a step of building or rendering the patch; what the host or the tool
+// refuses (HostError, ToolError: both runtime errors), and running out of
+// memory, is reported at the element's place in the patch file.
 template <typename Step>
 void At(const Patch& patch, const std::string& place, Step&& step) {
     try {
         step();
     } catch (const std::runtime_error& e) {
         throw ToolError(patch.path + ": " + place + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ToolError(patch.path + ": " + place + ": out of memory");
     }
-}
-
-// A relative module path is looked up in the --modules folder first, then in
-// the patch's folder; an absolute one is taken as it is.
-std::string FindModule(const Patch& patch, const PatchInstance& instance,
-                       const std::string& modules) {
-    const fs::path module(instance.module);
-    if (module.is_absolute()) return module.string();
-    std::vector<fs::path> candidates;
-    if (!modules.empty()) candidates.push_back(fs::path(modules) / module);
-    candidates.push_back(fs::path(patch.folder) / module);
-    std::string looked;
-    for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        if (fs::exists(candidate, error)) return candidate.string();
-        looked += (looked.empty() ? "" : " or ") + ("\"" + candidate.parent_path().string() + "\"");
-    }
-    throw ToolError(patch.path + ": " + instance.module_place + ": \"" + instance.module +
-                    "\" not found in " + looked);
 }
 
 // A relative sound file is taken from the patch's folder.
@@ -64,8 +53,13 @@ std::string PatchRelative(const Patch& patch, const std::string& file) {
     return (fs::path(patch.folder) / path).string();
 }
 
-std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
-    const SoundFile sound = ReadSoundFile(PatchRelative(patch, input.source.wav));
+// A WAV's samples for an input. Samples that are not numbers (NaN) or
+// infinite are fed as they are (a module must cope with them), with a warning
+// naming the file and the first such frame.
+std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input,
+                                std::ostream& warnings) {
+    const std::string path = PatchRelative(patch, input.source.wav);
+    const SoundFile sound = ReadSoundFile(path);
     if (sound.channels != 1)
         throw ToolError("\"" + input.source.wav + "\" has " + std::to_string(sound.channels) +
                         " channels; an input takes a mono file");
@@ -73,23 +67,45 @@ std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input) {
         throw ToolError("\"" + input.source.wav + "\" has a sample rate of " +
                         std::to_string(sound.sample_rate) + " Hz, the patch " +
                         std::to_string(patch.sample_rate) + " Hz");
+    for (size_t i = 0; i < sound.samples.size(); ++i) {
+        if (!std::isfinite(sound.samples[i])) {
+            warnings << "warning: " << path << ": frame " << i << " is "
+                     << (std::isnan(sound.samples[i]) ? "not a number (NaN)" : "infinite")
+                     << "; fed to " << input.instance << '.' << input.pin << " as it is\n";
+            break;
+        }
+    }
     return sound.samples;
 }
 
+// A MIDI input fed from a standard MIDI file (relative to the patch's
+// folder), its times at the patch's sample rate.
+MidiFeed ReadMidiInput(vxhost::Host& host, const Patch& patch, const PatchInput& input) {
+    const vxhost::PinInfo& info = host.GetPin(input.instance, input.pin).info;
+    if (!info.IsMidi() || !info.IsInput() || !info.HasAudioSide())
+        throw ToolError("\"" + input.pin + "\" is not a MIDI input");
+    return MidiFeed{input.instance, input.pin,
+                    ReadMidiFile(PatchRelative(patch, input.source.midi), patch.sample_rate)};
+}
+
 // A recording as Build set it up: the pin's own name (the patch may have
-// named it "#N") and the output file named after it.
+// named it "#N") and the output file named after it; a MIDI output is
+// written as a standard MIDI file.
 struct Recording {
     std::string pin;
     std::string file;
+    bool midi = false;
 };
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
 // value given to a wired or fed input is refused), then the recordings, in
-// the order of the patch's "record".
+// the order of the patch's "record", each output file checked.
 std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
-                             const std::string& modules) {
+                             const ModuleSearch& search, const OutputFiles& files,
+                             std::ostream& warnings, std::vector<MidiFeed>& midi_feeds) {
     for (const PatchInstance& instance : patch.instances) {
-        const std::string path = FindModule(patch, instance, modules);
+        std::string path;
+        At(patch, instance.module_place, [&] { path = search.Find(instance.module); });
         At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
     }
     At(patch, "panels", [&] { OpenPanels(host); });
@@ -97,8 +113,10 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
         At(patch, wire.place, [&] { host.Connect(wire.from, wire.to); });
     for (const PatchInput& input : patch.inputs) {
         At(patch, input.place, [&] {
-            if (input.source.kind == InputSource::Kind::Wav)
-                host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input));
+            if (input.source.kind == InputSource::Kind::Midi)
+                midi_feeds.push_back(ReadMidiInput(host, patch, input));
+            else if (input.source.kind == InputSource::Kind::Wav)
+                host.FeedInput(input.instance, input.pin, ReadInputWav(patch, input, warnings));
             else
                 host.SetInputCallback(input.instance, input.pin,
                                       MakeSignal(input.source, patch.sample_rate));
@@ -113,13 +131,20 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {
         At(patch, record.place, [&] {
-            host.RecordOutput(record.instance, record.pin);
-            const std::string& pin = host.GetPin(record.instance, record.pin).info.name;
-            const std::string file = OutputFileName(record.instance, pin);
+            const vxhost::PinInfo& info = host.GetPin(record.instance, record.pin).info;
+            const bool midi = info.IsMidi();
+            if (midi)
+                host.RecordMidi(record.instance, record.pin);
+            else
+                host.RecordOutput(record.instance, record.pin);
+            const std::string& pin = info.name;
+            const std::string file = midi ? MidiOutputFileName(record.instance, pin)
+                                          : OutputFileName(record.instance, pin);
             const auto [it, added] = taken.emplace(file, record.place);
             if (!added)
                 throw ToolError("\"" + file + "\" is written by " + it->second + " already");
-            recordings.push_back(Recording{pin, file});
+            files.Check(file);
+            recordings.push_back(Recording{pin, file, midi});
         });
     }
     return recordings;
@@ -128,7 +153,7 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
 std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
     if (!options.output.empty()) return options.output;
     if (!patch.output.empty()) return PatchRelative(patch, patch.output);
-    return patch.folder;
+    return PatchRelative(patch, "renders");
 }
 
 }  // namespace
@@ -143,7 +168,13 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     config.flush_denormals = options.flush_denormals;
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
-    const std::vector<Recording> recordings = Build(*host, patch, options.modules);
+    const ModuleSearch search(options.modules, patch.folder, std::getenv("VXHOST_MODULES"));
+    std::unique_ptr<OutputFiles> files;
+    At(patch, "output folder",
+       [&] { files = std::make_unique<OutputFiles>(OutputFolder(patch, options)); });
+    std::vector<MidiFeed> midi_feeds;
+    const std::vector<Recording> recordings =
+        Build(*host, patch, search, *files, progress_out, midi_feeds);
     // The host keeps every recorded sample in memory until the end, and this
     // is a 32-bit process: refuse what cannot fit rather than fail halfway.
     constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
@@ -163,24 +194,40 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
         At(patch, place, step);
     };
     At(patch, "start", [&] { host->Start(); });
+    const int64_t start_clock = host->Clock();
     ApplyPanelSettings(*host, patch, at);
     At(patch, "rendering", [&] {
         for (int64_t done = 0; done < patch.length;) {
             const int64_t n = std::min(chunk, patch.length - done);
+            SendMidiBefore(*host, midi_feeds, start_clock, done + n);
             host->Run(n);
             done += n;
             progress.Update(done);
         }
     });
     progress.Finish();
-    if (options.panel_out != nullptr) PrintPanelValues(*host, patch, at, *options.panel_out);
+    // Printed once the files are written, so that a failed render prints
+    // nothing.
+    std::ostringstream panel_lines;
+    PrintPanelValues(*host, patch, at, panel_lines);
 
-    OutputFiles files(OutputFolder(patch, options));
-    for (size_t i = 0; i < recordings.size(); ++i)
-        files.Write(recordings[i].file,
-                    host->Recorded(patch.records[i].instance, recordings[i].pin),
-                    patch.sample_rate);
-    return files.Commit();
+    At(patch, "output", [&] {
+        for (size_t i = 0; i < recordings.size(); ++i) {
+            if (recordings[i].midi) {
+                WriteMidiFile(files->Reserve(recordings[i].file),
+                              host->RecordedMidi(patch.records[i].instance, recordings[i].pin),
+                              patch.sample_rate, patch.length, recordings[i].file);
+                continue;
+            }
+            files->Write(recordings[i].file,
+                         host->Recorded(patch.records[i].instance, recordings[i].pin),
+                         patch.sample_rate);
+        }
+    });
+    std::vector<std::string> written;
+    At(patch, "output", [&] { written = files->Commit(); });
+    if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();
+    return written;
 }
 
 }  // namespace vxtool

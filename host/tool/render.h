@@ -11,7 +11,9 @@ namespace vxtool {
 struct RenderOptions {
     std::string patch;    // the patch file
     std::string modules;  // --modules: where relative module paths are looked up first
-    std::string output;   // -o: the output folder; empty: the patch's "output", else its folder
+                          // (then as module_search.h says)
+    std::string output;   // -o: the output folder; empty: the patch's "output", else
+                          // renders/ beside the patch
     bool progress_on_terminal = false;  // rewrite the progress line in place
     std::ostream* panel_out = nullptr;  // where "print_panel" lines go (none: not printed)
     // Denormals flushed to zero around process calls, as audio hosts do
@@ -20,8 +22,8 @@ struct RenderOptions {
 };
 
 // Returns the paths written, in the order of the patch's "record". Throws
-// ToolError (or HostError) with a one-line message naming the place; then no
-// output file is left behind.
+// ToolError with a one-line message naming the place; then no file has
+// changed (output_files.h). Warnings (a WAV holding NaN) go to progress.
 std::vector<std::string> Render(const RenderOptions& options, std::ostream& progress);
 
 }  // namespace vxtool

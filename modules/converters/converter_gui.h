@@ -7,6 +7,7 @@
 #include <string>
 
 #include "choice_list.h"
+#include "choice_rounding.h"
 #include "panel_gui.h"
 
 namespace converters {
@@ -34,16 +35,39 @@ protected:
     void SetPinListText(int32_t p, const std::string& s);
 };
 
+// The panel pins of a converter that chooses from a list: the list pin and
+// the settings of the choice.
+struct ChoicePins {
+    int32_t list;
+    int32_t rounding;   // "Rounding Mode"
+    int32_t choose_by;  // "Choose by "
+    int32_t check;      // "Check For Valid Choice"
+    int32_t update;     // "Update"
+};
+
 class ChoiceGui : public ConverterGui {
 public:
-    using ConverterGui::ConverterGui;
+    ChoiceGui(VXHostCallback host, int32_t host_data, const ChoicePins& pins)
+        : ConverterGui(host, host_data), m_pins(pins) {}
 
 protected:
     void ResetList() { m_list.Reset(); }
     // Reads the list text of panel pin p and rebuilds the list from it.
     void FetchList(int32_t p) { m_list.Parse(GetPinListText(p)); }
+    // Reads the four settings (a failed read of "Update" counts as false),
+    // then the list.
+    void ReadSettings();
+    // Takes the new value of a changed setting; false for any other pin.
+    bool ReadSetting(int32_t pin);
+    // The choice for f by the current settings (fallback: see ChoiceFromFloat).
+    int32_t Choose(float f, int32_t fallback) const;
 
+    ChoicePins m_pins;
     ChoiceList m_list;
+    int16_t m_chooseBy = BY_VALUE;
+    bool m_checkValid = true;
+    double m_roundingBias = RoundingBias(TRUNCATE);
+    bool m_update = false;
 };
 
 }  // namespace converters

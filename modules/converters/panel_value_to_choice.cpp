@@ -45,7 +45,8 @@ public:
 
 class GuiModule : public converters::ChoiceGui {
 public:
-    using ChoiceGui::ChoiceGui;
+    GuiModule(VXHostCallback host, int32_t host_data)
+        : ChoiceGui(host, host_data, {LIST, ROUNDING, CHOOSE_BY, CHECK, UPDATE}) {}
 
     void Initialise(bool restored) override {
         VXGUI_base::Initialise(restored);
@@ -68,15 +69,7 @@ public:
         m_busy = false;
         m_lastSide = NO_SIDE;
         m_passingMode = static_cast<int16_t>(GetPinInt(PASSING_MODE));
-        m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY));
-        m_checkValid = GetPinBool(CHECK);
-        m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING));
-        try {
-            m_update = GetPinBool(UPDATE);
-        } catch (...) {
-            m_update = false;
-        }
-        FetchList(LIST);
+        ReadSettings();
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
@@ -89,17 +82,12 @@ public:
             if (m_list.m_placeholder) FetchList(LIST);
             m_lastSide = LIST_SIDE;
             break;
-        case CHOOSE_BY: m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY)); break;
-        case CHECK: m_checkValid = GetPinBool(CHECK); break;
-        case ROUNDING: m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING)); break;
-        case UPDATE: m_update = GetPinBool(UPDATE); break;
-        default: break;
+        default: ReadSetting(pin.GetIndex()); break;
         }
         if (m_update) FetchList(LIST);
         if (m_lastSide == FLOAT_SIDE) {
             // Any other chooseBy than Value and Index keeps the last choice.
-            m_listValue = converters::ChoiceFromFloat(m_list, GetPinFloat(FLOAT_PIN), m_chooseBy,
-                                                      m_checkValid, m_roundingBias, m_listValue);
+            m_listValue = Choose(GetPinFloat(FLOAT_PIN), m_listValue);
             m_floatValue = FloatFromChoice(m_listValue);
             PassFromFloat();
         } else if (m_lastSide == LIST_SIDE) {
@@ -153,10 +141,6 @@ private:
     bool m_busy = true;  // until Initialise has run
     int16_t m_lastSide = NO_SIDE;
     int16_t m_passingMode = L_TO_R;
-    int16_t m_chooseBy = converters::BY_VALUE;
-    bool m_checkValid = true;
-    double m_roundingBias = converters::RoundingBias(converters::TRUNCATE);
-    bool m_update = false;
     // Before the first conversion: choice 0, float 0.0.
     int32_t m_listValue = 0;
     float m_floatValue = 0.0f;

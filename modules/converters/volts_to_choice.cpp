@@ -75,7 +75,8 @@ private:
 
 class GuiModule : public converters::ChoiceGui {
 public:
-    using ChoiceGui::ChoiceGui;
+    GuiModule(VXHostCallback host, int32_t host_data)
+        : ChoiceGui(host, host_data, {LIST, ROUNDING, CHOOSE_BY, CHECK, UPDATE}) {}
 
     void Initialise(bool restored) override {
         VXGUI_base::Initialise(restored);
@@ -91,31 +92,16 @@ public:
             SetPinInt(UPDATE, 0);
         }
         m_busy = false;
-        m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY));
-        m_checkValid = GetPinBool(CHECK);
-        m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING));
-        try {
-            m_update = GetPinBool(UPDATE);
-        } catch (...) {
-            m_update = false;
-        }
-        FetchList(LIST);
+        ReadSettings();
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
         panel::UpdatingScope busy(m_busy);
         if (!busy.Entered()) return;
-        switch (pin.GetIndex()) {
-        case ROUNDING: m_roundingBias = converters::RoundingBias(GetPinInt(ROUNDING)); break;
-        case CHOOSE_BY: m_chooseBy = static_cast<int16_t>(GetPinInt(CHOOSE_BY)); break;
-        case CHECK: m_checkValid = GetPinBool(CHECK); break;
-        case UPDATE: m_update = GetPinBool(UPDATE); break;
-        default: break;
-        }
+        ReadSetting(pin.GetIndex());
         if (m_update) FetchList(LIST);
         // Any other chooseBy than Value and Index chooses 0 before the check.
-        SetPinInt(LIST, converters::ChoiceFromFloat(m_list, GetPinFloat(DSP_IN), m_chooseBy,
-                                                    m_checkValid, m_roundingBias, 0));
+        SetPinInt(LIST, Choose(GetPinFloat(DSP_IN), 0));
     }
 
     void OnPinConnected(int32_t index) override {
@@ -129,10 +115,6 @@ public:
 
 private:
     bool m_busy = true;  // until Initialise has run
-    int16_t m_chooseBy = converters::BY_VALUE;
-    bool m_update = false;
-    bool m_checkValid = true;
-    double m_roundingBias = converters::RoundingBias(converters::TRUNCATE);
 };
 
 const vx::Identity kIdentity = {

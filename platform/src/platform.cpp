@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace vxp {
 
@@ -28,6 +29,8 @@ State& state() {
 }
 
 std::string DefaultCacheDirectory() {
+    const char* chosen = std::getenv("VX_SYSTEM_DIR");
+    if (chosen && *chosen) return chosen;
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     if (xdg && *xdg) return std::string(xdg) + "/vantorix";
     const char* home = std::getenv("HOME");
@@ -67,8 +70,20 @@ std::string SystemDirectory() {
 
 void SetSystemDirectory(const std::string& path) { state().system_directory = path; }
 
+// Creates the directory and its parents where missing (best effort): the
+// system directory a module is told of exists, as it always does on the
+// platform this stands in for.
+static void MakeDirectories(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1); ; slash = dir.find('/', slash + 1)) {
+        mkdir(dir.substr(0, slash).c_str(), 0755);
+        if (slash == std::string::npos) break;
+    }
+}
+
 uint32_t GetSystemDirectory(char* buffer, uint32_t size) {
     const std::string dir = SystemDirectory();
+    // A directory the host installed is the host's business.
+    if (state().system_directory.empty()) MakeDirectories(dir);
     if (buffer == nullptr || size == 0) return static_cast<uint32_t>(dir.size() + 1);
     if (dir.size() + 1 > size) {
         buffer[0] = '\0';

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -213,6 +214,94 @@ TEST(StateVariableFilter, DcPassesLowAndBandRejectAndNothingElse) {
         EXPECT_NEAR(rig.Out("Highpass").back(), 0.0f, 1e-5);
         EXPECT_NEAR(rig.Out("Bandpass").back(), 0.0f, 1e-5);
         EXPECT_NEAR(rig.Out("Bandreject").back(), 0.5f, 1e-5);
+    }
+}
+
+// The recursion's exact output. Each operation of the filter is a float
+// operation, rounded to float before the next one; a model in long double
+// that rounds after every operation is exact here, since the product or sum
+// of two floats fits a long double's 64-bit significand and is then rounded
+// once. The model keeps the two integrators of a state-variable filter, low
+// and band, and computes per sample:
+//   low  = low + f band
+//   high = (x - low) - q band
+//   band = band + f high
+//   notch = high + low
+struct SvfModel {
+    float f;
+    float q;
+    float low = 0.0f;
+    float band = 0.0f;
+
+    static float Round(long double x) { return static_cast<float>(x); }
+    // Lowpass, Highpass, Bandpass, Bandreject for input x.
+    std::array<float, 4> Step(float x) {
+        low = Round((long double)low + Round((long double)f * band));
+        const float high = Round((long double)Round((long double)x - low) -
+                                 Round((long double)q * band));
+        band = Round((long double)band + Round((long double)f * high));
+        return {low, high, band, Round((long double)high + low)};
+    }
+    // The same recursion carried in double and rounded to float only as it
+    // leaves: what a filter that does not round each step would give.
+    static std::vector<std::array<float, 4>> InDouble(double f, double q,
+                                                      const std::vector<float>& in) {
+        double low = 0.0, band = 0.0;
+        std::vector<std::array<float, 4>> out;
+        for (float x : in) {
+            low = low + f * band;
+            const double high = (x - low) - q * band;
+            band = band + f * high;
+            out.push_back({float(low), float(high), float(band), float(high + low)});
+        }
+        return out;
+    }
+};
+
+TEST(StateVariableFilter, EveryOutputsFirstSamplesAreExact) {
+    // "1 Volt/kHz" at 1 V and Q 4: the host puts 0.1f and 0.4f in the
+    // buffers, so the cutoff is 0.1f * 10000 = 1000 Hz and the damping
+    // 1 / (10 * 0.4f) = 0.25 (both products round to the whole number), and
+    // f = 1000 * (2 pi / 44100), each step in float; 2 pi is 6.2831855f.
+    const float w0 = SvfModel::Round((long double)6.2831855f / 44100.0f);
+    const float f = SvfModel::Round(1000.0L * w0);
+    const float q = 0.25f;
+    const size_t n = 24;
+    std::vector<float> step(n, 0.5f);
+    const struct {
+        const char* what;
+        std::vector<float> in;
+    } inputs[] = {{"impulse", Impulse(n)}, {"step of 5 V", step}};
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.what);
+        Rig rig(64, false);
+        rig.Set("Freq Scale", "1 Volt/kHz");
+        rig.Set("Reso is", "Q");
+        rig.Set("Pitch", 1.0);
+        rig.Set("Resonance", 4.0);
+        rig.Feed("Signal", input.in);
+        rig.host.Run(int64_t(n));
+
+        // Sample 0 by hand: low 0, high x, band f x, notch x.
+        const float x0 = input.in[0];
+        EXPECT_EQ(rig.Out("Lowpass")[0], 0.0f);
+        EXPECT_EQ(rig.Out("Highpass")[0], x0);
+        EXPECT_EQ(rig.Out("Bandpass")[0], SvfModel::Round((long double)f * x0));
+        EXPECT_EQ(rig.Out("Bandreject")[0], x0);
+
+        SvfModel model{f, q};
+        const auto coarse = SvfModel::InDouble(f, q, input.in);
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(kOutputs[k]);
+            SvfModel m = model;
+            bool rounding_shows = false;  // the table tells the two roundings apart
+            for (size_t i = 0; i < n; ++i) {
+                const float want = m.Step(input.in[i])[k];
+                EXPECT_EQ(rig.Out(kOutputs[k])[i], want) << "sample " << i;
+                rounding_shows = rounding_shows || want != coarse[i][k];
+            }
+            EXPECT_TRUE(rounding_shows);
+        }
     }
 }
 
@@ -462,19 +551,27 @@ TEST(StateVariableFilter, OutputsReportTheStatusOfSignalAtTheEventsClock) {
 }
 
 TEST(StateVariableFilter, StaticSignalRunsOutOneBlockThenSleepsOnEveryCall) {
+    // Each scale has an idle function of its own: both must run out and sleep.
     const struct {
+        const char* freq_scale;
         int32_t block_size;
         size_t feed;  // samples of streaming "Signal"; 0: static from the start
         uint32_t static_at;
     } cases[] = {
-        {64, 0, 0},      // static from the start
-        {64, 128, 128},  // stops at a block boundary
-        {64, 150, 150},  // stops inside a block: the run-out spans two calls
-        {30, 47, 47},
+        {"1 Volt/Octave", 64, 0, 0},      // static from the start
+        {"1 Volt/Octave", 64, 128, 128},  // stops at a block boundary
+        {"1 Volt/Octave", 64, 150, 150},  // stops inside a block: the run-out spans two calls
+        {"1 Volt/Octave", 30, 47, 47},
+        {"1 Volt/kHz", 64, 0, 0},
+        {"1 Volt/kHz", 64, 150, 150},
+        {"1 Volt/kHz", 30, 47, 47},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("block " + std::to_string(c.block_size) + ", feed " + std::to_string(c.feed));
+        SCOPED_TRACE(std::string(c.freq_scale) + ", block " + std::to_string(c.block_size) +
+                     ", feed " + std::to_string(c.feed));
         Rig rig(c.block_size);
+        rig.Set("Freq Scale", c.freq_scale);
+        rig.Set("Pitch", 0.5);  // 500 Hz on the kHz scale, a low note on the other
         if (c.feed > 0) {
             rig.Feed("Signal", Noise(c.feed));
         } else {

@@ -1,6 +1,8 @@
 // Time and events: the initial statuses, OnStatusUpdate semantics, deferred
 // calls, the event copy of HM_ADD_EVENT, stable order, blocks cut at event
 // clocks, the clock while an event is delivered, CurrentSample and sleep.
+#include <algorithm>
+
 #include "host_test_util.h"
 
 using namespace vxhost;
@@ -91,21 +93,37 @@ TEST(Events, ClockAnswersTheStampWhileAnEventIsDelivered) {
     host.Start();
     Command(a, Id("evnt"), {77});
     Command(a, Id("defr"), {77});
+    Command(a, Id("defr"), {90});  // alone at its clock
     host.RunBlock();
     host.RunBlock();
-    // Both events at 77, in the order added; the deferred call read 77.
-    auto events = host.GetTranscript().Select(EntryKind::Event, a.Id());
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2].event.type, ET_PROGRAM_CHANGE);
-    EXPECT_EQ(events.back().event.type, ET_MEMBER_CALL);
-    EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 77);
-    for (const auto& r : host.GetTranscript().Requests(a.Id(), HM_SAMPLE_CLOCK)) {
-        if (r.clock == 77) {
-            EXPECT_EQ(r.result, 77);
+    // Both events at 77, in the order added; the deferred calls read 77 and 90.
+    std::vector<int32_t> types;
+    for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
+        if (e.event.time_stamp >= 77) types.push_back(e.event.type);
+    EXPECT_EQ(types, (std::vector<int32_t>{ET_PROGRAM_CHANGE, ET_MEMBER_CALL, ET_MEMBER_CALL}));
+    const auto dcal = Reports(host, a, Id("dcal"));
+    ASSERT_EQ(dcal.size(), 2u);
+    EXPECT_EQ(WordAt(dcal[0], 0), 77);
+    EXPECT_EQ(WordAt(dcal[1], 0), 90);
+    // Every HM_SAMPLE_CLOCK asked while a deferred call ran (after its
+    // event, before the next process call) answered that event's stamp.
+    // The stamps of the deferred calls that asked at least once.
+    std::vector<int64_t> asked;
+    int64_t stamp = -1;
+    for (const TranscriptEntry& e : host.GetTranscript().Entries()) {
+        if (e.instance != a.Id()) continue;
+        if (e.kind == EntryKind::Event)
+            stamp = e.event.type == ET_MEMBER_CALL ? int64_t(e.event.time_stamp) : -1;
+        if (e.kind == EntryKind::Process) stamp = -1;
+        if (stamp >= 0 && e.kind == EntryKind::Request && e.opcode == HM_SAMPLE_CLOCK) {
+            EXPECT_EQ(e.result, stamp);
+            if (asked.empty() || asked.back() != stamp) asked.push_back(stamp);
         }
     }
+    EXPECT_EQ(asked, (std::vector<int64_t>{77, 90}));
     auto calls = ProcessCalls(host, a);
-    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 64}, {0, 13}, {13, 51}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{
+                         {0, 64}, {0, 13}, {13, 13}, {26, 38}}));
 }
 
 TEST(Events, EqualStampsKeepTheirOrder) {
@@ -129,6 +147,31 @@ TEST(Events, EqualStampsKeepTheirOrder) {
     for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
         if (e.event.type == ET_PROGRAM_CHANGE) order.push_back(e.event.data1);
     EXPECT_EQ(order, (std::vector<int32_t>{99, 0, 1, 2, 3, 4}));
+}
+
+TEST(Events, ManyEventsComeOutByClockThenByArrival) {
+    // 300 events over 50 clocks, queued in a scrambled order: delivered
+    // sorted by clock, those of one clock in the order they were queued.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.Start();
+    std::vector<std::pair<uint32_t, int32_t>> queued;
+    for (int32_t k = 0; k < 300; ++k) {
+        VxEvent e{};
+        e.time_stamp = uint32_t((k * 37) % 50 + 1);
+        e.type = ET_PROGRAM_CHANGE;
+        e.data1 = k;
+        host.QueueEvent("a", e);
+        queued.emplace_back(e.time_stamp, k);
+    }
+    std::stable_sort(queued.begin(), queued.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    host.RunBlock();
+    std::vector<std::pair<uint32_t, int32_t>> delivered;
+    for (const auto& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
+        if (e.event.type == ET_PROGRAM_CHANGE)
+            delivered.emplace_back(e.event.time_stamp, e.event.data1);
+    EXPECT_EQ(delivered, queued);
 }
 
 TEST(Events, EventsInThePastAreDeliveredAtTheNextBoundaryWithTheStampRaised) {
@@ -195,22 +238,48 @@ TEST(Events, SleepingModuleKeepsItsOutputs) {
 }
 
 TEST(Events, RawDeliveryLetsTheClockDifferFromTheStamp) {
+    // A deferred call stamped 100 handed over while HM_SAMPLE_CLOCK answers
+    // 9: the module sees 9. With assertions its check of the stamp against
+    // the clock stops it; without, the call runs and reads 9.
     Host host;
     Instance& a = host.AddInstance(FixturePath(), "a");
     host.Start();
-    VxEvent e{};
-    e.time_stamp = 5;
-    e.type = ET_PIN_UPDATE;
-    e.data1 = ST_CHANGED;
-    e.ptr = 2;
+    Command(a, Id("defr"), {100});
+    const auto add = host.GetTranscript().Requests(a.Id(), HM_ADD_EVENT);
+    ASSERT_EQ(add.size(), 1u);
+    const VxEvent deferred = add[0].event;
+    ASSERT_EQ(deferred.time_stamp, 100u);
     if (VX_ASSERTIONS_ON) {
-        // "e->time_stamp == SampleClock()" stops builds with assertions.
-        a.Audio().DeliverEventRaw(e, 5);
+        EXPECT_DEATH(a.Audio().DeliverEventRaw(deferred, 9), "e->time_stamp == SampleClock\\(\\)");
+        a.Audio().DeliverEventRaw(deferred, 100);
+        EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 100);
     } else {
-        a.Audio().DeliverEventRaw(e, 9);
+        a.Audio().DeliverEventRaw(deferred, 9);
+        EXPECT_EQ(WordAt(Reports(host, a, Id("dcal")).at(0), 0), 9);
     }
-    EXPECT_EQ(PinReports(host, a).back(), std::make_pair(2, int32_t(ST_CHANGED)));
+    const auto delivered = host.GetTranscript().Select(EntryKind::Event, a.Id());
+    EXPECT_EQ(delivered.back().event.time_stamp, 100u);  // handed over as it was
     EXPECT_EQ(a.Audio().SampleClock(), 0u);  // restored afterwards
+}
+
+TEST(Events, ABufferRefilledAtAnEventsClockChangesFromThatClockOn) {
+    // "In" holds 5 V (0.5 in the buffer). At clock 100, inside the second
+    // block (64..127), it is set to -2 V: the buffer holds 0.5 up to sample
+    // 35 of that block and -0.2 from sample 36 on, and all of the next block
+    // holds -0.2.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.RecordOutput("a", "Out");
+    host.RunBlock();
+    host.ScheduleAction("a", 100, [&] { host.SetPinValue("a", "In", -2.0); });
+    host.RunBlock();
+    const float* in = a.Pin(IN).buffer;
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(in[i], i < 36 ? 0.5f : -0.2f) << "sample " << i;
+    host.RunBlock();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(in[i], -0.2f) << "next block, sample " << i;
+    const std::vector<float>& out = host.Recorded("a", "Out");  // In times 2.5
+    ASSERT_EQ(out.size(), 192u);
+    for (size_t i = 64; i < 192; ++i) ASSERT_EQ(out[i], i < 100 ? 1.25f : -0.5f) << i;
 }
 
 TEST(Events, ClockWrapsAt32Bits) {

@@ -63,4 +63,22 @@ TEST(Feeds, StreamingIsAnnouncedOnlyWhenAnInputThatWasNotStreamingStarts) {
     }
 }
 
+TEST(Feeds, AFeedThatEndsInsideABlockTurnsStaticAtTheSampleAfterItsLast) {
+    // 100 samples from clock 0: "In" gets ST_STATIC stamped 100, the block
+    // 64..127 is cut there, and from that sample on the buffer holds 0.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.FeedInput("a", "In", std::vector<float>(100, 0.5f));
+    host.Run(192);
+    std::vector<uint32_t> stamps;
+    for (const TranscriptEntry& e : host.GetTranscript().Select(EntryKind::Event, a.Id()))
+        if (e.event.type == ET_PIN_UPDATE && e.event.ptr == 0) stamps.push_back(e.event.time_stamp);
+    EXPECT_EQ(stamps, (std::vector<uint32_t>{0, 100}));
+    EXPECT_EQ(InStatuses(host, a), (std::vector<int32_t>{ST_STREAMING, ST_STATIC}));
+    const auto calls = ProcessCalls(host, a);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[1], std::make_pair(0, 36));
+    EXPECT_EQ(calls[2], std::make_pair(36, 28));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -52,9 +54,31 @@ TEST(Platform, SystemDirectoryIsBoundedAndDefaultsToTheUserCache) {
     EXPECT_EQ(vxp::GetSystemDirectory(small, sizeof small), 11u) << "the size it needs";
     EXPECT_STREQ(small, "");
 
+    unsetenv("VX_SYSTEM_DIR");
     setenv("XDG_CACHE_HOME", "/home/u/.cache", 1);
     vxp::SetSystemDirectory("");
     EXPECT_EQ(vxp::SystemDirectory(), "/home/u/.cache/vantorix");
+}
+
+TEST(Platform, SystemDirectoryFromTheEnvironmentUnlessTheHostSetOne) {
+    char dir_template[] = "/tmp/vx-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string chosen = std::string(dir_template) + "/nested/system";
+    setenv("VX_SYSTEM_DIR", chosen.c_str(), 1);
+    vxp::SetSystemDirectory("");
+    char buffer[300];
+    EXPECT_EQ(vxp::GetSystemDirectory(buffer, sizeof buffer), chosen.size());
+    EXPECT_EQ(std::string(buffer), chosen);
+    struct stat info;
+    EXPECT_EQ(stat(chosen.c_str(), &info), 0) << "the default directory is created";
+
+    vxp::SetSystemDirectory("/srv/host-owned");
+    EXPECT_EQ(vxp::SystemDirectory(), "/srv/host-owned") << "the host's directory wins";
+    vxp::SetSystemDirectory("");
+    unsetenv("VX_SYSTEM_DIR");
+    rmdir(chosen.c_str());
+    rmdir((std::string(dir_template) + "/nested").c_str());
+    rmdir(dir_template);
 }
 
 std::vector<std::string> g_messages;

@@ -1,6 +1,10 @@
-// Bad patches: each gives one error line naming the patch file and the place
-// in it, exit status 1, and no output file (not even a temporary one).
+// Bad patches and bad files: each gives one error line naming the patch file
+// and the place in it, exit status 1, and changes no file (no output, not
+// even a temporary one or a folder, and an earlier output left as it was).
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -10,12 +14,29 @@
 namespace tooltest {
 namespace {
 
+// What a case puts in the test folder before the render (beside the patch;
+// "out" is the output folder the render is given).
+enum class Made {
+    Folder,        // an empty folder
+    Fifo,          // a FIFO nobody writes into
+    Earlier,       // a regular file holding "earlier"
+    TruncatedWav,  // a float WAV whose header declares 1000 frames, 500 there
+};
+struct Prepared {
+    const char* path;
+    Made what;
+};
+
 struct BadPatch {
     const char* why;
     // Shorthands: @L@ a length of 64 samples, @F@ and @G@ fixture instances
-    // "f" and "g", @R@ a record of "f.Out".
+    // "f" and "g", @R@ a record of "f.Out", @MIS@ the misbehaving fixture's
+    // path (tests/fixtures/misbehaving_fixture.cpp).
     const char* patch;
     std::vector<const char*> expected;  // substrings of the error line after the patch path
+    std::vector<Prepared> prepared = {};
+    // The tool's address space (RLIMIT_AS) in MB; 0: no limit.
+    size_t memory_limit_mb = 0;
 };
 
 void PrintTo(const BadPatch& c, std::ostream* os) { *os << c.why; }
@@ -26,6 +47,8 @@ std::string Expand(std::string text) {
         {"@F@", R"("f": {"module": ")" + FixturePath() + "\"}"},
         {"@G@", R"("g": {"module": ")" + FixturePath() + "\"}"},
         {"@R@", R"("record": ["f.Out"])"},
+        {"@LONG@", std::string(300, 'a')},
+        {"@MIS@", std::string(VX_FIXTURE_DIR) + "/misbehaving_fixture.vxm"},
     };
     for (const auto& [key, value] : shorthands)
         for (size_t at; (at = text.find(key)) != std::string::npos;)
@@ -153,12 +176,144 @@ const BadPatch kCases[] = {
      {"record[0]: ", "not an audio pin"}},
     {"record one file twice", R"({@L@, "instances": {@F@}, "record": ["f.Out", "f.#2"]})",
      {"record[1]: ", "\"f.Out.wav\" is written by record[0] already"}},
+    // Keys and names.
+    {"instance name twice", R"({@L@, "instances": {@F@, @F@}, @R@})",
+     {"instances.f: given twice in the same object"}},
+    {"key twice", R"({@L@, @L@, "instances": {@F@}, @R@})", {"length: given twice"}},
+    {"pin name twice",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": 1, "Gain": 2}}}, @R@})",
+     {"instances.f.pins.Gain: given twice"}},
+    {"NUL in an instance name", R"({@L@, "instances": {"f\u0000x": {"module": "@FIXTURE@"}}, @R@})",
+     {"instances[\"f\\u0000x\"]: a name may not hold control characters"}},
+    {"NUL in a pin name",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Ga\u0000in": 1}}}, @R@})",
+     {"instances.f.pins[\"Ga\\u0000in\"]: a name may not hold control characters"}},
+    {"NUL in a text value",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Name": "a\u0000b"}}}, @R@})",
+     {"instances.f.pins.Name: a text may not hold a NUL character"}},
+    {"line feed in a record name", R"({@L@, "instances": {@F@}, "record": ["f.O\nut"]})",
+     {"record[0]: a name may not hold control characters"}},
+    // Numbers beyond what their place holds.
+    {"sample rate beyond any number",
+     R"({"sample_rate": 1e400, @L@, "instances": {@F@}, @R@})",
+     {"sample_rate: 1e400 is beyond the range of numbers"}},
+    {"wire beyond any number", R"({@L@, "instances": {@F@}, "wires": [-1e999], @R@})",
+     {"wires[0]: -1e999 is beyond the range of numbers"}},
+    {"float pin value beyond float",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": 1e308}}}, @R@})",
+     {"instances.f.pins.Gain: ", "1e+308 is beyond its range"}},
+    {"audio pin value beyond float",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"In": -1e39}}}, @R@})",
+     {"instances.f.pins.In: ", "-1e+39 is beyond its range"}},
+    {"float pin text beyond float",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Gain": "1e308"}}}, @R@})",
+     {"instances.f.pins.Gain: ", "1e+308 is beyond its range"}},
+    {"panel value beyond float",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "panel": {"Gain": 1e308}}}, @R@})",
+     {"instances.f.panel.Gain: ", "1e+308 is beyond its range"}},
+    {"saw level beyond float",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"saw": {"hz": 1, "volts": 1e308}}}, @R@})",
+     {"inputs[\"f.In\"].saw.volts: 1e+308 is beyond the range of a float"}},
+    {"saw frequency beyond float",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"saw": {"hz": 1e308, "volts": 1}}}, @R@})",
+     {"inputs[\"f.In\"].saw.hz: 1e+308 is beyond the range of a float"}},
+    {"noise level beyond float",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"noise": {"volts": -1e300}}}, @R@})",
+     {"inputs[\"f.In\"].noise.volts: -1e+300 is beyond the range of a float"}},
+    // Files that are not what they should be.
+    {"truncated WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "cut.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "cut.wav: truncated: its header declares 1000 frames, 500 could be read"},
+     {{"cut.wav", Made::TruncatedWav}}},
+    {"FIFO as a WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "pipe.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "pipe.wav: a FIFO, not a regular file"}, {{"pipe.wav", Made::Fifo}}},
+    {"folder as a WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "dir.wav"}}, @R@})",
+     {"inputs[\"f.In\"]: ", "dir.wav: a folder, not a regular file"}, {{"dir.wav", Made::Folder}}},
+    {"FIFO as a deliverable", R"({@L@, "instances": {"f": {"module": "pipe.vxm"}}, @R@})",
+     {"instances.f.module: ", "pipe.vxm: a FIFO, not a regular file"}, {{"pipe.vxm", Made::Fifo}}},
+    {"folder as a deliverable", R"({@L@, "instances": {"f": {"module": "dir.vxm"}}, @R@})",
+     {"instances.f.module: ", "dir.vxm: a folder, not a regular file"}, {{"dir.vxm", Made::Folder}}},
+    // Panel values to print that a pin does not have.
+    {"print an audio output's panel value", R"({@L@, "instances": {@F@}, "print_panel": ["f.Out"]})",
+     {"print_panel[0]: ", "pin 'Out' is an audio output (record it) and has no panel value"}},
+    {"print a MIDI pin's panel value", R"({@L@, "instances": {@F@}, "print_panel": ["f.MIDI In"]})",
+     {"print_panel[0]: ", "pin 'MIDI In' is a MIDI pin and has no panel value"}},
+    // Destinations, all checked before rendering: the earlier output beside
+    // the refused one stays as it was.
+    {"folder at the second output's name",
+     R"({@L@, "instances": {@F@}, "record": ["f.Out", "f.Extra In"]})",
+     {"record[1]: ", "out/f.Extra_In.wav: a folder is in the way of the output file"},
+     {{"out/f.Out.wav", Made::Earlier}, {"out/f.Extra_In.wav", Made::Folder}}},
+    {"FIFO at an output's name", R"({@L@, "instances": {@F@}, @R@})",
+     {"record[0]: ", "out/f.Out.wav: a FIFO is in the way of the output file"},
+     {{"out/f.Out.wav", Made::Fifo}}},
+    {"file at the output folder's name", R"({@L@, "instances": {@F@}, @R@})",
+     {"output folder: ", "out: cannot be the output folder: a regular file is in the way"},
+     {{"out", Made::Earlier}}},
+    {"output file name too long",
+     R"({@L@, "instances": {"@LONG@": {"module": "@FIXTURE@"}}, "record": ["@LONG@.Out"]})",
+     {"record[0]: ", "file name too long (308 bytes; the file system takes at most"}},
+    // A render that runs out of memory (its recording grows past the limit).
+    {"out of memory",
+     R"({"block_size": 65536, "length": {"samples": 134217728}, "instances": {@F@}, @R@})",
+     {"rendering: out of memory"}, {}, 256},
+    // Choice values beyond the 16 bits a choice holds.
+    {"choice number beyond 16 bits",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": 70000}}}, @R@})",
+     {"instances.f.pins.Mode: ", "70000 is out of range for a choice (-32768 to 32767)"}},
+    {"choice text beyond 16 bits",
+     R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": "-40000"}}}, @R@})",
+     {"instances.f.pins.Mode: ", "'-40000' is out of range for a choice"}},
+    // Modules that misbehave while they run.
+    {"module calls exit inside process",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Exit"}}},
+         "record": ["m.Out"]})",
+     {"instance 'm', in process: the module ended the program (exit)"}},
+    {"message to the panel of 2 GB",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Huge message"}}},
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': HM_SEND_TO_GUI of 2147483632 bytes (at most 65536)"}},
+    {"200000 future events in one call",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Event flood"}}},
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': HM_ADD_EVENT: 100000 events pending already"}},
+    {"status flood blamed on its sender",
+     R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Status flood"}},
+         "n": {"module": "@MIS@"}}, "wires": [["m.Value Out", "n.Value In"]],
+         "record": ["m.Out"]})",
+     {"rendering: ", "instance 'm': status flood: instance 'n' has 100000 events pending"}},
 };
+
+// A float WAV of 1000 frames cut after 500: libsndfile alone would read it
+// as a file of 500 frames.
+void WriteTruncatedWav(const std::string& path) {
+    const std::string full = path + ".full";
+    WriteWav(full, std::vector<float>(1000, 0.25f), 44100);
+    const std::string bytes = ReadText(full);
+    std::filesystem::remove(full);
+    WriteText(path, bytes.substr(0, bytes.size() - 500 * sizeof(float)));
+}
+
+void Prepare(const TempDir& dir, const Prepared& p) {
+    const std::string path = dir / p.path;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    switch (p.what) {
+    case Made::Folder: std::filesystem::create_directories(path); break;
+    case Made::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Made::Earlier: WriteText(path, "earlier"); break;
+    case Made::TruncatedWav: WriteTruncatedWav(path); break;
+    }
+}
 
 class ToolBadPatch : public ::testing::TestWithParam<BadPatch> {};
 
 TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     const BadPatch& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's operator new ends the process on a failed
+    // allocation instead of throwing, and its shadow memory needs more
+    // address space than the limit leaves.
+    if (c.memory_limit_mb != 0) GTEST_SKIP() << "no std::bad_alloc under AddressSanitizer";
+#endif
     TempDir dir;
     WriteText(dir / "garbage.wav", "this is not a sound file");
     WriteWav(dir / "stereo.wav", std::vector<float>(128, 0.1f), 44100, 2);
@@ -167,9 +322,12 @@ TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     for (size_t at; (at = patch.find("@FIXTURE@")) != std::string::npos;)
         patch.replace(at, 9, FixturePath());
     WriteText(dir / "patch.json", patch);
-    const std::vector<std::string> before = FolderNames(dir.Path());
+    for (const Prepared& p : c.prepared) Prepare(dir, p);
+    const std::vector<std::string> before = Snapshot(dir.Path());
 
-    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
+    RunOptions options;
+    options.address_space_limit = c.memory_limit_mb << 20;
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"}, options);
     EXPECT_EQ(r.exit_code, 1) << c.why;
     EXPECT_EQ(r.out, "") << c.why;
     const auto lines = Lines(r.err);
@@ -179,8 +337,7 @@ TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     const std::string rest = lines[0].substr(head.size());
     for (const char* fragment : c.expected)
         EXPECT_NE(rest.find(fragment), std::string::npos) << c.why << ": " << rest;
-    EXPECT_FALSE(Exists(dir / "out")) << c.why;
-    EXPECT_EQ(FolderNames(dir.Path()), before) << c.why;
+    EXPECT_EQ(Snapshot(dir.Path()), before) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolBadPatch, ::testing::ValuesIn(kCases),

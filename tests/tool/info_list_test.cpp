@@ -1,6 +1,8 @@
 // `vxhost info` and `vxhost list` on built deliverables. The fixture's pin
 // table is the one its header comment gives; for every deliverable the table
 // is the host library's description of it.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
@@ -125,7 +127,10 @@ TEST(ToolInfo, PinTableIsTheHostsDescription) {
 TEST(ToolInfo, FileThatIsNotAModuleIsOneErrorLine) {
     TempDir dir;
     WriteText(dir / "fake.vxm", "not a library");
-    for (const std::string& path : {dir / "fake.vxm", dir / "missing.vxm"}) {
+    ASSERT_EQ(mkfifo((dir / "pipe.vxm").c_str(), 0644), 0);  // opening it would wait forever
+    fs::create_directory(dir / "folder.vxm");
+    for (const std::string& path :
+         {dir / "fake.vxm", dir / "missing.vxm", dir / "pipe.vxm", dir / "folder.vxm"}) {
         const ToolResult r = RunTool({"info", path});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
@@ -147,8 +152,25 @@ TEST(ToolCommandLine, RenderHelpDescribesThePatchFormat) {
     const ToolResult r = RunTool({"render", "--help"});
     EXPECT_EQ(r.exit_code, 0);
     for (const char* word : {"\"instances\"", "\"wires\"", "\"inputs\"", "\"record\"",
-                             "\"length\"", "\"saw\"", "\"noise\"", "\"wav\"", "--modules"})
+                             "\"length\"", "\"saw\"", "\"noise\"", "\"wav\"", "--modules",
+                             "VXHOST_MODULES", "renders/"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+// The help's example patch runs as printed, with the deliverables the build
+// makes (found without --modules, in the build's modules folder), and uses
+// every part of the format it shows.
+TEST(ToolCommandLine, RenderHelpExamplePatchRuns) {
+    TempDir dir;
+    const std::string patch = HelpSamplePatch();
+    for (const char* field : {"\"wires\"", "\"inputs\"", "\"record\"", "\"panel\"",
+                              "\"print_panel\""})
+        EXPECT_NE(patch.find(field), std::string::npos) << field;
+    WriteText(dir / "sample.json", patch);
+    const ToolResult r = RunTool({"render", dir / "sample.json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("wrote " + (dir / "renders/")), std::string::npos) << r.out;
 }
 
 TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
@@ -157,16 +179,32 @@ TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
     fs::copy_file(Fixture2150Path(), dir / "c_fixture.vxp");
     WriteText(dir / "a_broken.vxm", "not a library");
     WriteText(dir / "notes.txt", "not a deliverable name");
+    WriteText(dir / "libvxplatform.so", "a library the deliverables load, not one itself");
     fs::create_directory(dir / "d_folder.vxm");
+    ASSERT_EQ(mkfifo((dir / "e_pipe.vxp").c_str(), 0644), 0);  // loading it would wait forever
 
     const ToolResult r = RunTool({"list", dir.Path()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
+    ASSERT_EQ(lines.size(), 5u) << r.out;
     // In name order; each line starts with the file's path.
     EXPECT_EQ(lines[0].rfind(dir / "a_broken.vxm" + "  error: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], dir / "b_fixture.vxm" + "  name \"Fixture\"  id \"test:fixture\"");
     EXPECT_EQ(lines[2].rfind(dir / "c_fixture.vxp" + "  name \"", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], dir / "d_folder.vxm" + "  error: a folder, not a regular file");
+    EXPECT_EQ(lines[4], dir / "e_pipe.vxp" + "  error: a FIFO, not a regular file");
+}
+
+// Files of other kinds (the platform library beside the deliverables, notes)
+// are not deliverables: a folder without any says so on one line.
+TEST(ToolList, FolderWithoutDeliverablesSaysSo) {
+    TempDir dir;
+    WriteText(dir / "libvxplatform.so", "a library");
+    WriteText(dir / "notes.txt", "text");
+    const ToolResult r = RunTool({"list", dir.Path()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, dir.Path() + ": no deliverables (.vxm or .vxp files)\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(ToolList, UnreadableFolderFails) {

@@ -3,6 +3,7 @@
 // the built-in saw and noise; a low-pass filter passes DC; the output folder
 // and file-name rules.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -166,7 +167,7 @@ TEST(ToolRender, ExamplePatchRenders) {
 }
 
 // Where the files go: -o, else the patch's "output" (relative to the patch),
-// else the patch's folder. Module lookup: --modules first, then the patch's
+// else renders/ beside the patch. Module lookup: --modules first, then the patch's
 // folder.
 TEST(ToolRender, OutputFolderRules) {
     const struct {
@@ -177,7 +178,7 @@ TEST(ToolRender, OutputFolderRules) {
     } cases[] = {
         {"-o wins over the patch's output", true, "renders", "o"},
         {"the patch's output, relative to the patch", false, "renders", "patches/renders"},
-        {"next to the patch", false, nullptr, "patches"},
+        {"renders/ beside the patch", false, nullptr, "patches/renders"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -215,6 +216,89 @@ TEST(ToolRender, RelativeModuleFoundInModulesFolderOrNextToThePatch) {
         const ToolResult r = RunTool({"render", dir / "p.json", "--modules", dir / "empty"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
+}
+
+// Without --modules, a relative module is found in the modules folder of the
+// build the tool belongs to, then in the folders of VXHOST_MODULES; when it
+// is nowhere, the error names every folder looked in.
+TEST(ToolRender, RelativeModuleFoundInTheBuildOrOnTheSearchPath) {
+    {
+        SCOPED_TRACE("in the build's modules folder");
+        if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+        TempDir dir;
+        FixturePatch patch;
+        patch.module = "state_variable_filter.vxm";
+        patch.inputs = R"("svf.Signal": {"saw": {"hz": 100, "volts": 1}})";
+        WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"svf": {"module":
+            "state_variable_filter.vxm"}}, "record": ["svf.Lowpass"]})");
+        const ToolResult r = RunTool({"render", dir / "p.json"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "wrote " + (dir / "renders/svf.Lowpass.wav") + "\n");
+    }
+    FixturePatch patch;
+    patch.module = "fixture_module.vxm";
+    {
+        SCOPED_TRACE("on VXHOST_MODULES");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        RunOptions options;
+        options.environment = {"VXHOST_MODULES=" + (dir / "none") + "::" + VX_FIXTURE_DIR};
+        const ToolResult r = RunTool({"render", dir / "p.json"}, options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    {
+        SCOPED_TRACE("nowhere");
+        TempDir dir;
+        WriteText(dir / "p.json", patch.Text());
+        RunOptions options;
+        options.environment = {"VXHOST_MODULES=" + (dir / "one") + ":" + (dir / "two")};
+        const ToolResult r =
+            RunTool({"render", dir / "p.json", "--modules", dir / "given"}, options);
+        EXPECT_EQ(r.exit_code, 1);
+        const std::string build_modules = fs::path(VX_MODULE_DIR).lexically_normal().string();
+        EXPECT_EQ(r.err, "error: " + (dir / "p.json") +
+                             ": instances.f.module: \"fixture_module.vxm\" not found in \"" +
+                             (dir / "given") + "\", \"" + dir.Path() + "\", \"" + build_modules +
+                             "\", \"" + (dir / "one") + "\" or \"" + (dir / "two") +
+                             "\" (give its folder with --modules or in VXHOST_MODULES)\n");
+    }
+}
+
+// Only a regular file is read as a patch: a FIFO would be waited on forever.
+TEST(ToolRender, PatchThatIsNotARegularFileIsOneErrorLine) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.json");
+    for (const char* name : {"pipe.json", "folder.json"}) {
+        const ToolResult r = RunTool({"render", dir / name});
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: " + (dir / name) + ": " +
+                             (name[0] == 'p' ? "a FIFO" : "a folder") + ", not a regular file\n");
+    }
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"folder.json", "pipe.json"}));
+}
+
+// A WAV holding a NaN or an infinity is fed as it is (modules must cope);
+// the tool warns once, naming the file and the first such frame.
+TEST(ToolRender, WavWithNonNumbersIsFedWithAWarning) {
+    TempDir dir;
+    std::vector<float> in(64, 0.25f);
+    in[12] = std::nanf("");
+    in[20] = INFINITY;
+    WriteWav(dir / "in.wav", in, 48000);
+    FixturePatch patch;
+    patch.pins = R"("Gain": 1)";
+    patch.inputs = R"("f.In": {"wav": "in.wav"})";
+    WriteText(dir / "p.json", patch.Text());
+    const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "warning: " + (dir / "in.wav") +
+                         ": frame 12 is not a number (NaN); fed to f.In as it is\n");
+    const Sound out = ReadWav(dir / "out/f.Out.wav");
+    ASSERT_EQ(out.samples.size(), 64u);
+    EXPECT_TRUE(std::isnan(out.samples[12]));
+    EXPECT_EQ(out.samples[20], INFINITY);
 }
 
 // Pin names may hold spaces or '/'; the file name keeps [A-Za-z0-9._-] only.

@@ -1,7 +1,8 @@
 #include "tool_harness.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,12 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd) {
+    RunOptions options;
+    options.cwd = cwd;
+    return RunTool(args, options);
+}
+
+ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options) {
     TempDir capture;
     const std::string out_path = capture / "stdout";
     const std::string err_path = capture / "stderr";
@@ -41,25 +48,51 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd)
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& add : options.environment)
+            replaced = replaced || entry.compare(0, add.find('=') + 1, add, 0, add.find('=') + 1) == 0;
+        if (!replaced) env_text.push_back(entry);
+    }
+    env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     ToolResult result;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork";
         return result;
     }
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until execve.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
+            dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(126);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.address_space_limit != 0) {
+            const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+        if (waited_ms >= 60000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "vxhost did not end within a minute";
+            break;
+        }
+        usleep(10000);
+    }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadFile(out_path);
     result.err = ReadFile(err_path);
@@ -81,6 +114,34 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadText(const std::string& path) { return ReadFile(path); }
+
+std::vector<std::string> Snapshot(const std::string& path) {
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = fs::relative(it->path(), path).string();
+        const fs::file_status status = it->symlink_status();
+        if (fs::is_directory(status)) entries.push_back(name + "/");
+        else if (fs::is_regular_file(status)) entries.push_back(name + "=" + ReadFile(it->path()));
+        else entries.push_back(name + "|");
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string HelpSamplePatch() {
+    const ToolResult help = RunTool({"render", "--help"});
+    const size_t open = help.out.find("\n{\n");
+    const size_t close = help.out.find("\n}\n", open);
+    if (open == std::string::npos || close == std::string::npos) {
+        ADD_FAILURE() << "no example patch in the help:\n" << help.out;
+        return "";
+    }
+    return help.out.substr(open + 1, close + 2 - open - 1);
 }
 
 bool Exists(const std::string& path) {

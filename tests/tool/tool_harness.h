@@ -24,7 +24,16 @@ struct ToolResult {
 };
 
 // Runs vxhost with args, in the working directory cwd (empty: the test's).
+// A run that takes more than a minute is killed and fails the test (a tool
+// that waits on a FIFO must not hang the suite).
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");
+
+struct RunOptions {
+    std::string cwd;                       // empty: the test's
+    std::vector<std::string> environment;  // "NAME=value", added or replacing
+    size_t address_space_limit = 0;        // bytes (RLIMIT_AS); 0: none
+};
+ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the test.
@@ -42,7 +51,12 @@ private:
 };
 
 void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
+// Every file and folder under path, recursively, with each regular file's
+// contents: "a/", "a/b.wav=<contents>", "p|" for a FIFO. Two snapshots are
+// equal when nothing under path was written, added or removed.
+std::vector<std::string> Snapshot(const std::string& path);
 // The names in a folder, sorted; empty when it does not exist.
 std::vector<std::string> FolderNames(const std::string& path);
 // Lines of a text, without their line feeds.
@@ -54,6 +68,10 @@ struct Sound {
     int format = 0;  // libsndfile's SF_FORMAT_* word
     std::vector<float> samples;  // interleaved
 };
+// The example patch `vxhost render --help` prints: the text
+// between the lines "{" and "}".
+std::string HelpSamplePatch();
+
 // Writes a 32-bit float WAV (channels interleaved in samples).
 void WriteWav(const std::string& path, const std::vector<float>& samples, int sample_rate,
               int channels = 1);

@@ -84,8 +84,8 @@ TEST(Scan, IndexZeroNamesTheModuleTheSameWayEveryTime) {
     EXPECT_FALSE(id.id.empty());
     EXPECT_TRUE(Printable(id.name, false) && Printable(id.id, false)) << id.name << " / " << id.id;
     EXPECT_TRUE(Printable(id.about, true));
-    EXPECT_TRUE(id.sdk_version == 2230 || id.sdk_version == 2210 || id.sdk_version == 2190 ||
-                id.sdk_version == 2150)
+    EXPECT_TRUE(TheTarget().older_interface || id.sdk_version == 2230 ||
+                id.sdk_version == 2210 || id.sdk_version == 2190 || id.sdk_version == 2150)
         << "interface version " << id.sdk_version;
     VXModuleProperties again{};
     ASSERT_EQ(library->GetModuleProperties(0, &again), 1);
@@ -170,6 +170,7 @@ TEST(Scan, CodesTheDispatcherDoesNotServeAnswerZero) {
 }
 
 TEST(Scan, ProcessPointerAnswersTheSameRecordTwice) {
+    if (TheTarget().older_interface) return;  // the older interface has none
     vxhost::Host host(QuietConfig());
     vxhost::Instance& m = host.AddInstance(TheTarget().path, "m");
     host.RunBlock();

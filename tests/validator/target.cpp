@@ -14,7 +14,7 @@ Target g_target;
 const Target& TheTarget() { return g_target; }
 void SetTarget(const Target& target) { g_target = target; }
 
-Interface ProbeInterface(const std::string& path, std::string* error) {
+Interface ProbeInterface(const std::string& path, std::string* error, bool* older_only) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
@@ -25,6 +25,7 @@ Interface ProbeInterface(const std::string& path, std::string* error) {
                          dlsym(handle, "makeModule") != nullptr;
     const bool older = dlsym(handle, "main") != nullptr;
     dlclose(handle);
+    if (older_only != nullptr) *older_only = older && !current;
     if (current) return Interface::Current;
     // Once our host learns the older interface, such deliverables are driven
     // like the others.

@@ -12,6 +12,9 @@ struct Target {
     std::string name;  // its file name without the extension
     uint64_t seed = 0;
     std::string self;  // this program, for runs in a fresh process
+    // The deliverable exports only `main`; our host drives it through its
+    // adapter, which offers no interface version and no process pointer.
+    bool older_interface = false;
 };
 
 const Target& TheTarget();
@@ -24,6 +27,7 @@ enum class Interface {
     Unloadable,
 };
 // error: why it does not load (Unloadable) or what it lacks (Older).
-Interface ProbeInterface(const std::string& path, std::string* error);
+// older: set when the deliverable exports only `main`, driven or not.
+Interface ProbeInterface(const std::string& path, std::string* error, bool* older);
 
 }  // namespace validator

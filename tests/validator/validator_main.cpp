@@ -6,8 +6,8 @@
 // Groups: scan, lifecycle, processing, pin_fuzz, invariants, panel (all when
 // none is given). The seed comes from --seed, else VX_VALIDATOR_SEED, else a
 // fixed default; it is printed first, so that any failure replays with it.
-// A deliverable of the older interface (only `main`) exits with code 77,
-// which CTest reports as skipped. --digest prints the digest of the
+// A deliverable of the older interface (only `main`) that our host cannot
+// load exits with code 77, which CTest reports as skipped. --digest prints the digest of the
 // reference run (reference_run.h) and exits: the invariants group runs it in
 // a fresh process.
 #include <gtest/gtest.h>
@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     validator::SetTarget(target);
 
     std::string why;
-    const validator::Interface interface = validator::ProbeInterface(target.path, &why);
+    const validator::Interface interface =
+        validator::ProbeInterface(target.path, &why, &target.older_interface);
+    validator::SetTarget(target);
     if (interface == validator::Interface::Older) {
         std::printf("validator: %s skipped: %s\n", target.name.c_str(), why.c_str());
         return kSkipped;

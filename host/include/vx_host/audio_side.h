@@ -1,17 +1,20 @@
 // The audio side of one instance: the VXModuleRecord that makeModule
 // returned, its dispatcher, event and process entries, the instance's event
-// queue and sample clock, sleep, and the answers to every HM_ request
-// (audio_callbacks.cpp). The Host drives it block by block (scheduler.cpp); tests
-// may drive it raw.
+// queue and sample clock, sleep, and the block loop that delivers events at
+// their clocks between process calls. The Host drives it block by block;
+// tests may drive it raw. Its requests are answered by AudioRequests.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "vx_host/config.h"
 #include "vx_host/event_queue.h"
+#include "vx_host/instance_clock.h"
+#include "vx_host/pin_table.h"
 #include "vx_host/process_pointer.h"
+#include "vx_host/router.h"
 #include "vx_host/transcript.h"
 #include "vx_sdk2/vx_records.h"
 
@@ -19,23 +22,10 @@ namespace vxhost {
 
 class Instance;
 
-// Where an instance's outputs go: the patch.
-class Router {
-public:
-    virtual ~Router() = default;
-    // An output reported its status (HM_PIN_STATUS) effective at when.
-    virtual void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) = 0;
-    // An output sent MIDI (HM_SEND_MIDI) at when.
-    virtual void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) = 0;
-    // The panel side changed a pin the audio side shares (IO_UI_COMMUNICATION
-    // with IO_ALSO_DSP): the value goes into the pin's variable, with an
-    // ET_PIN_UPDATE ST_CHANGED at the current clock.
-    virtual void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) = 0;
-};
-
 class AudioSide {
 public:
-    AudioSide(Instance& owner, const HostConfig& config, Transcript& transcript, Router& router);
+    AudioSide(Instance& owner, const HostConfig& config, Transcript& transcript, PinTable& pins,
+              InstanceClock& clock);
 
     // makeModule(0, 1, HostCallback(), host_data). Throws HostError on null
     // or on a record without the 'VXPL' tag.
@@ -50,6 +40,8 @@ public:
     VXModuleRecord* Record() const { return m_record; }
 
     // ---- Raw driving (recorded in the transcript) ------------------------
+    // Every call into the module throws HostError afterwards when the module
+    // broke one of the host's limits meanwhile (Fail).
     int32_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                      float opt = 0.0f);
     // MO_GUI_MESSAGE: value = id, index = byte count, ptr = data.
@@ -69,53 +61,71 @@ public:
     VXProcessEntry ProcessEntry() const { return m_process; }
 
     // ---- Clock and scheduling ---------------------------------------------
-    uint32_t SampleClock() const { return static_cast<uint32_t>(m_now); }
-    uint32_t BufferBase() const { return static_cast<uint32_t>(m_buffer_base); }
+    uint32_t SampleClock() const { return m_clock.Now(); }
+    int64_t Now() const { return m_clock.now; }  // the same, as a 64-bit count
+    uint32_t BufferBase() const { return m_clock.BufferBase(); }
     // Sets the clock between blocks (buffer base and clock both at clock).
     void SetIdleClock(int64_t clock);
-    void Queue(QueuedEvent event);
+    // Queues an event; false (nothing queued) when HostConfig::
+    // max_pending_events wait already.
+    bool Queue(QueuedEvent event);
+    int32_t PendingLimit() const { return m_config.max_pending_events; }
     // Processes one block of frames samples whose first sample has clock
     // base: delivers every event at its clock and calls process for the
-    // stretches between them (see scheduler.cpp).
+    // stretches between them.
     void RunBlock(int64_t base, int32_t frames);
-
     bool IsAsleep() const { return m_asleep; }
 
+    // ---- What the module's requests change (AudioRequests) ----------------
+    // HM_SLEEP. Asked while an event is handled, the sleep begins after the
+    // stretch that follows the event: an event always wakes a module for at
+    // least that one process call.
+    // HostConfig::honour_sleep off: the request changes nothing.
+    void Sleep() {
+        if (!m_config.honour_sleep) return;
+        if (m_handling_event) m_sleep_after_stretch = true;
+        else m_asleep = true;
+    }
+    // HM_PROCESS_CHANGED: the process entry is read again from record (the
+    // caller's record; during makeModule the host does not know it yet).
+    void ReadProcessEntry(VXModuleRecord* record);
+    // The module broke one of the host's limits inside its call: the call
+    // ends with a HostError with this message (the first one given).
+    void Fail(const std::string& message);
+
     // ---- Pin count --------------------------------------------------------
-    // HM_PIN_COUNT's answer: the number of host pins with an audio-side
-    // index, or the test override.
+    // HM_PIN_COUNT's answer: the number of pins with an audio-side index, or
+    // the test override.
     int32_t PinCountAnswer() const;
     void SetPinCountAnswer(std::optional<int32_t> count) { m_pin_count_answer = count; }
 
-    // The HM_ answers (audio_callbacks.cpp).
-    // record is the caller's record (during makeModule the host does not
-    // know it yet).
-    int32_t OnHostRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
-                          void* ptr, float opt);
-
 private:
     void RequireRecord(const char* what) const;
+    void ThrowIfFailed();
+    // Delivers every event due at clock at.
+    void DeliverDue(int64_t at);
     void Deliver(QueuedEvent& q, int64_t at);
+    // An input's new value: stored, its buffer refilled from at (an
+    // unconnected audio input), its variable written.
+    void UpdateInput(const QueuedEvent& q, int64_t at);
     // Records e (clock: what HM_SAMPLE_CLOCK answers meanwhile) and hands it
     // to the event entry.
     void HandOver(VxEvent& e, uint32_t clock);
-    void DeliverDue(int64_t at);
-    int32_t AnswerRequest(VXModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
-                          void* ptr, TranscriptEntry* entry);
 
     Instance& m_owner;
     const HostConfig& m_config;
     Transcript& m_transcript;
-    Router& m_router;
+    PinTable& m_pins;
+    InstanceClock& m_clock;
 
     VXModuleRecord* m_record = nullptr;
     VXProcessEntry m_process = nullptr;
     bool m_open = false;
     bool m_closed = false;
     bool m_asleep = false;
-
-    int64_t m_now = 0;          // what HM_SAMPLE_CLOCK answers
-    int64_t m_buffer_base = 0;  // what HM_BUFFER_BASE answers
+    bool m_handling_event = false;
+    bool m_sleep_after_stretch = false;
+    std::string m_failure;
 
     EventQueue m_queue;
     std::optional<int32_t> m_pin_count_answer;

@@ -15,12 +15,8 @@ public:
     virtual ~CallbackTarget() = default;
     virtual int32_t OnAudioRequest(VXModuleRecord* record, int32_t opcode, int32_t index,
                                    int32_t value, void* ptr, float opt) = 0;
-    // The panel side (GO_/HG_) is added later; until then HG_ requests answer 0.
     virtual int32_t OnPanelRequest(VXGuiRecord* record, int32_t opcode, int32_t index,
-                                   int32_t value, void* ptr, float opt) {
-        (void)record, (void)opcode, (void)index, (void)value, (void)ptr, (void)opt;
-        return 0;
-    }
+                                   int32_t value, void* ptr, float opt) = 0;
 };
 
 // Registers a target and returns its handle (never 0), the host_data word to

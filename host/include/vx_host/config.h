@@ -24,6 +24,10 @@ struct HostConfig {
     // A module that keeps scheduling events at one clock is stopped with a
     // HostError after this many deliveries at that clock.
     int32_t max_events_per_clock = 100000;
+    // Events waiting for one instance. One more is a HostError naming the
+    // instance that sent it (a module adding events, or the source of a
+    // status or MIDI flood).
+    int32_t max_pending_events = 100000;
     // An outside action (a panel value set, an idle tick, ...) whose
     // GO_PIN_CHANGED deliveries pass this bound stops with a HostError
     // "echo loop" (panel_post.h).

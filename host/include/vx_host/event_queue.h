@@ -1,11 +1,12 @@
 // One instance's pending events, ordered by time stamp and, for equal stamps,
-// by arrival (stable). Times are kept as 64-bit absolute sample counts; the
+// by arrival (stable). Push and Pop take logarithmic time. Times are kept as 64-bit absolute sample counts; the
 // module sees the low 32 bits (its 32-bit sample clock), and 32-bit stamps
 // from a module are unwrapped against the instance's current clock.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <cstddef>
+#include <map>
 #include <functional>
 
 #include "vx_host/pin.h"
@@ -31,13 +32,16 @@ struct QueuedEvent {
 
 class EventQueue {
 public:
+    // After every event with the same or an earlier time.
     void Push(QueuedEvent event);
     bool Empty() const { return m_events.empty(); }
-    const QueuedEvent& Front() const { return m_events.front(); }
+    size_t Size() const { return m_events.size(); }
+    const QueuedEvent& Front() const { return m_events.begin()->second; }
     QueuedEvent Pop();
 
 private:
-    std::deque<QueuedEvent> m_events;
+    // A multimap inserts an equal key after the ones it holds already.
+    std::multimap<int64_t, QueuedEvent> m_events;
 };
 
 // The 64-bit time a 32-bit stamp stands for, taken as the nearest one to

@@ -37,6 +37,15 @@
 // its time stamp raised to that clock. A module that asked to sleep
 // (HM_SLEEP) gets no process calls until an event for it is delivered; its
 // output buffers stay as they were (the host neither clears nor holds them).
+// A sleep asked while an event is handled begins after the stretch that
+// follows the event.
+//
+// Limits, each a HostError naming the instance responsible: events waiting
+// for one instance (HostConfig::max_pending_events), deliveries at one clock
+// (max_events_per_clock), an HM_SEND_TO_GUI message (kMaxGuiMessageBytes,
+// audio_requests.h). Texts from a module are cut at kMaxModuleText
+// (module_text.h); of the mail waiting for a panel the oldest go first
+// (panel_mail.h).
 //
 // Panel sides (panel_side.h): OpenPanel creates an instance's panel side and
 // initialises it as new or restored. Panel pins are set from outside with
@@ -50,7 +59,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,18 +66,24 @@
 #include "vx_host/audio_side.h"
 #include "vx_host/config.h"
 #include "vx_host/error.h"
+#include "vx_host/host_platform.h"
+#include "vx_host/input_feeds.h"
 #include "vx_host/instance.h"
 #include "vx_host/library.h"
+#include "vx_host/module_description.h"
 #include "vx_host/panel_post.h"
+#include "vx_host/patch.h"
+#include "vx_host/recordings.h"
+#include "vx_host/routing.h"
 #include "vx_host/transcript.h"
 
 namespace vxhost {
 
-class Host : private Router {
+class Host {
 public:
     explicit Host(HostConfig config = HostConfig());
     // Closes every instance (MO_CLOSE), last added first.
-    ~Host() override;
+    ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
@@ -79,11 +93,8 @@ public:
     // The host installs the platform services' answers (cache directory,
     // loaded executables, where message boxes go) when it is created; the
     // platform state is one per process, so the newest host owns it.
-    struct Message {
-        std::string caption;
-        std::string text;
-    };
-    const std::vector<Message>& Messages() const { return m_messages; }
+    using Message = PlatformMessage;
+    const std::vector<Message>& Messages() const { return m_platform.Messages(); }
     Transcript& GetTranscript() { return m_transcript; }
     const Transcript& GetTranscript() const { return m_transcript; }
 
@@ -91,15 +102,15 @@ public:
     // Names must be unique, non-empty and without '.'.
     Instance& AddInstance(const std::string& path, const std::string& name,
                           const InstanceOptions& options = InstanceOptions());
-    Instance& GetInstance(const std::string& name);
-    Instance* FindInstance(const std::string& name);
-    std::vector<Instance*> Instances() const;  // in the order added
+    Instance& GetInstance(const std::string& name) { return m_patch.Get(name); }
+    Instance* FindInstance(const std::string& name) { return m_patch.Find(name); }
+    std::vector<Instance*> Instances() const { return m_patch.Instances(); }  // in the order added
     // Closes one instance (GO_CLOSE, MO_CLOSE) now; it stays in the patch,
     // inert.
     void CloseInstance(const std::string& name);
     // Closes every instance, last added first (the destructor does this):
     // panel sides first, then audio sides.
-    void CloseAll();
+    void CloseAll() { m_patch.CloseAll(); }
 
     // ---- Values -----------------------------------------------------------
     // Text as ParsePinValue reads it, or a number (volts for audio and float
@@ -142,8 +153,12 @@ public:
     // instance, same data type, neither an audio nor a MIDI pin; an input
     // takes one. The input takes the output's value; both panels are told
     // (GO_PIN_CONNECTED, GO_PIN_DISCONNECTED). Allowed at any time.
-    void ConnectPanel(const std::string& from, const std::string& to);
-    void DisconnectPanel(const std::string& from, const std::string& to);
+    void ConnectPanel(const std::string& from, const std::string& to) {
+        m_patch.ConnectPanel(from, to);
+    }
+    void DisconnectPanel(const std::string& from, const std::string& to) {
+        m_patch.DisconnectPanel(from, to);
+    }
     // One GO_IDLE to every open panel that asked for idle ticks, in the
     // order the instances were added; returns how many were sent.
     int32_t Idle();
@@ -168,13 +183,17 @@ public:
                    std::vector<float> samples);
     // Feeds an unconnected audio input from a callback that fills each block
     // (clock of the first sample, buffer, frames); the input streams forever.
-    using InputCallback = std::function<void(uint32_t clock, float* buffer, int32_t frames)>;
+    using InputCallback = InputFeeds::Callback;
     void SetInputCallback(const std::string& instance, const std::string& pin,
                           InputCallback callback);
     // Keeps every sample of an audio pin (1.0 = 10 V) from now on.
     void RecordOutput(const std::string& instance, const std::string& pin);
     const std::vector<float>& Recorded(const std::string& instance,
                                        const std::string& pin) const;
+    // Keeps every message a MIDI output sends from now on, in the order sent.
+    void RecordMidi(const std::string& instance, const std::string& pin);
+    const std::vector<TimedMidi>& RecordedMidi(const std::string& instance,
+                                               const std::string& pin) const;
     // The pin's buffer for the last block (block-size samples).
     const float* OutputBuffer(const std::string& instance, const std::string& pin);
 
@@ -183,6 +202,8 @@ public:
     void SendMidi(const std::string& instance, const std::string& pin, uint32_t clock,
                   int32_t message);
     // Any event into an instance's queue, delivered at its time stamp.
+    // SendMidi, QueueEvent and ScheduleAction throw HostError when the
+    // instance holds HostConfig::max_pending_events already.
     void QueueEvent(const std::string& instance, const VxEvent& event);
     // Runs action when the instance reaches clock (as an event would be
     // delivered: HM_SAMPLE_CLOCK answers clock meanwhile). For tests that send
@@ -191,6 +212,8 @@ public:
                         std::function<void()> action);
 
     // ---- Running ------------------------------------------------------------
+    // Assigns buffers, writes every variable, queues the initial statuses and
+    // opens every instance in processing order (once).
     void Start();
     // One block of frames samples (0: the configured block size; at most it).
     void RunBlock(int32_t frames = 0);
@@ -198,50 +221,11 @@ public:
     void Run(int64_t frames);
     uint32_t Clock() const { return static_cast<uint32_t>(m_clock); }
     // The processing order (sources before the instances they feed).
-    std::vector<Instance*> Order() const;
+    std::vector<Instance*> Order() const { return m_started ? m_order : m_patch.ComputeOrder(); }
 
 private:
-    // What fills a fed input: samples until they run out, or (callback set)
-    // a callback for every block, which never ends.
-    struct Feed {
-        Instance* instance = nullptr;
-        int32_t pin = -1;
-        InputCallback callback;
-        std::vector<float> samples;
-        size_t position = 0;
-        // The input streams: it was told ST_STREAMING (or will be, at the
-        // start) and not ST_STATIC since.
-        bool streaming = false;
-    };
-    struct Recording {
-        Instance* instance = nullptr;
-        int32_t pin = -1;
-        std::vector<float> samples;
-    };
-
-    // Router
-    void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
-    void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
-    void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) override;
-
-    // patch.cpp
-    std::pair<Instance*, int32_t> Resolve(const std::string& instance, const std::string& pin,
-                                          const std::string& context);
-    bool Reaches(const Instance* from, const Instance* to) const;
-    std::vector<Instance*> ComputeOrder() const;
-    Feed& FeedFor(const std::string& instance, const std::string& pin);
-    // The feed's input streams from now on: ST_STREAMING at the next block
-    // unless it streams already (before the start, Start says so).
-    void StartStreaming(Feed& feed);
-    void AssignBuffers();
-    // scheduler.cpp
-    void FillFeeds(int64_t base, int32_t frames);
-    void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
-                     const PinValue* value, bool refill);
-    // An ET_MIDI for the MIDI input pin (table index) at when.
-    void QueueMidi(Instance& instance, int32_t pin, int32_t message, int64_t when);
+    // A value for a pin, set from outside.
     void ApplyValue(Instance& instance, int32_t pin, const PinValue& value);
-    // host_panel.cpp
     void ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& value);
     // The pin at panel index pin (not a pin named "#N"); throws HostError
     // when there is none.
@@ -249,42 +233,22 @@ private:
     // SetPanelValue's number on a resolved pin; place names it in errors.
     void SetPanelNumber(Instance& instance, int32_t pin, double number,
                         const std::string& place);
-    std::pair<PinRef, PinRef> ResolvePanelWire(const std::string& from, const std::string& to,
-                                               const std::string& wire);
-
-    std::shared_ptr<Library> LoadLibrary(const std::string& path);
-    std::string PinPlace(const Instance& instance, int32_t pin) const;
+    // An audio input the host's user may feed.
+    std::pair<Instance*, int32_t> ResolveFeed(const std::string& instance,
+                                              const std::string& pin);
 
     HostConfig m_config;
-    static void OnMessage(void* host, const char* text, const char* caption);
-    void InstallPlatform();
-    void ReleasePlatform();
-
-    std::vector<Message> m_messages;
+    HostPlatform m_platform;  // first in, last out: the instances use it until they are gone
     Transcript m_transcript;
-    PanelPost m_post;  // before the instances, which use it until they are gone
-    std::vector<std::unique_ptr<Instance>> m_instances;
-    std::vector<Instance*> m_order;
-    std::map<std::string, std::weak_ptr<Library>> m_libraries;
-    std::vector<Feed> m_feeds;
-    std::vector<Recording> m_recordings;
+    PanelPost m_post;
     int64_t m_clock = 0;
     bool m_started = false;
-    int32_t m_next_id = 0;
+    MidiRecordings m_midi_recordings;  // before the routing, which keeps into it
+    Routing m_routing;
+    Patch m_patch;
+    InputFeeds m_feeds;
+    Recordings m_recordings;
+    std::vector<Instance*> m_order;
 };
-
-// Loads a deliverable in a host of its own and describes it: identity and
-// pin table (for `vxhost info`). Throws HostError.
-// For a module with a panel side, the panel side is created and initialised
-// as new, and panel_pins lists the pins it added with HG_ADD_PIN.
-struct ModuleDescription {
-    ModuleIdentity identity;
-    std::vector<PinInfo> pins;
-    std::vector<PinValue> defaults;
-    bool has_panel = false;
-    std::vector<PinInfo> panel_pins;
-};
-ModuleDescription DescribeModule(const std::string& path,
-                                 const InstanceOptions& options = InstanceOptions());
 
 }  // namespace vxhost

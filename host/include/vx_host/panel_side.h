@@ -1,9 +1,9 @@
 // The panel side of one instance: the VXGuiRecord that makeModule(0, 2)
-// returned, its dispatcher, the answers to every HG_ request
-// (panel_callbacks.cpp), the echo of the module's own writes, and what the
-// audio side sends its panel (values of "DSP 2 GUI - Out", HM_SEND_TO_GUI
-// messages). The pin values live in the instance's pin table
-// (HostPin::panel, pin_store.h); every panel pin opcode takes the panel index.
+// returned, its dispatcher, the echo of the module's own writes, and the
+// delivery of what the audio side sends its panel (panel_mail.h). Its
+// requests are answered by PanelRequests. The pin values live in the
+// instance's pin table (HostPin::panel, pin_store.h); every panel pin opcode
+// takes the panel index.
 //
 // Writes. A change of a panel pin's 4-byte value (bits compared, so a NaN
 // written over the same NaN is no change) travels along the pin's panel
@@ -22,13 +22,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "vx_host/config.h"
+#include "vx_host/instance_clock.h"
+#include "vx_host/panel_mail.h"
 #include "vx_host/panel_post.h"
-#include "vx_host/pin.h"
+#include "vx_host/pin_table.h"
+#include "vx_host/router.h"
 #include "vx_host/transcript.h"
 #include "vx_sdk2/vx_records.h"
 
@@ -39,14 +41,13 @@ namespace vxhost {
 bool SharedWithAudio(const PinInfo& info);
 
 class Instance;
-class Router;
 
 enum class EchoMode { None, DuringWrite, AfterWrite };
 
 class PanelSide {
 public:
-    PanelSide(Instance& owner, const HostConfig& config, Transcript& transcript,
-              PanelPost& post, Router& router);
+    PanelSide(Instance& owner, Transcript& transcript, PanelPost& post, Router& router,
+              PinTable& pins, PanelMail& mail, const InstanceClock& clock);
 
     // ---- Lifecycle ------------------------------------------------------------
     // makeModule(0, 2, HostCallback(), host_data). Throws HostError when the
@@ -98,40 +99,28 @@ public:
     void PostConnection(int32_t pin, bool connected);
 
     // ---- From the audio side ----------------------------------------------------
-    // Both kinds of mail wait in one queue, in the order sent; past
-    // kMaxAudioMail the oldest goes first.
-    // The value reported on "DSP 2 GUI - Out", for the panel pin (table index).
-    void PostFromAudio(int32_t pin, uint32_t word);
-    // An HM_SEND_TO_GUI message (identifier and payload).
-    void PostMessageFromAudio(int32_t id, std::vector<uint8_t> data);
     // Whether DeliverMail has anything to deliver now.
-    bool HasMail() const;
-    // Delivers the mail in the order sent, each settled before the next:
-    // values are stored on their pins; messages go out as GO_DSP_MESSAGE
-    // once the panel exists (until then they stay queued). Called at the
-    // top of an action (Host).
+    bool HasMail() const { return m_mail.HasDeliverable(IsCreated()); }
+    // Delivers the audio side's mail in the order sent, each settled before
+    // the next: values are stored on their pins; messages go out as
+    // GO_DSP_MESSAGE once the panel exists (until then they stay queued).
+    // Called at the top of an action (Host).
     void DeliverMail();
 
     // Used by PanelPost.
     void Deliver(const PanelNotice& notice);
-    // The HG_ answers (panel_callbacks.cpp). Requests answer 0 unless the
-    // panel side exists or is being created. Nothing escapes them: a failure
-    // is handed to the action (PanelPost::Fail) and the request answers 0.
-    int32_t OnHostRequest(VXGuiRecord* record, int32_t opcode, int32_t index, int32_t value,
-                          void* ptr, float opt);
+
+    // ---- What the module's requests change (PanelRequests) --------------------
+    // Whether requests are served: the panel side exists or is being created.
+    bool TakesRequests() const { return m_record != nullptr || m_creating; }
+    // HG_SET_VALUE: stores word on the pin (table index), echoed as the
+    // echo mode says.
+    void WriteFromModule(int32_t pin, uint32_t word) { Write(pin, word, Writer::Module); }
+    void CountRedraw() { ++m_redraws; }
+    void SetIdleRequested(bool idle) { m_idle = idle; }
 
 private:
     enum class Writer { Module, Outside };
-    // What the audio side sent: a value for a panel pin (pin >= 0), or an
-    // HM_SEND_TO_GUI message (pin -1).
-    struct Mail {
-        int32_t pin = -1;
-        uint32_t word = 0;
-        int32_t id = 0;
-        std::vector<uint8_t> data;
-        bool IsMessage() const { return pin < 0; }
-    };
-    void PostMail(Mail mail);
 
     void RequireRecord(const char* what) const;
     int32_t DispatchNow(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt,
@@ -142,14 +131,14 @@ private:
     // The pin took a new value: pass it on as the header says.
     void Changed(int32_t pin, Writer writer, bool to_audio);
     void Notify(int32_t pin) { m_post.Post(PanelNotice{&m_owner, GO_PIN_CHANGED, pin}); }
-    int32_t AnswerRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt,
-                          TranscriptEntry* entry);
 
     Instance& m_owner;
-    const HostConfig& m_config;
     Transcript& m_transcript;
     PanelPost& m_post;
     Router& m_router;
+    PinTable& m_pins;
+    PanelMail& m_mail;
+    const InstanceClock& m_clock;
 
     VXGuiRecord* m_record = nullptr;
     bool m_creating = false;  // inside makeModule(0, 2)
@@ -158,10 +147,6 @@ private:
     bool m_idle = false;
     int64_t m_pin_changed = 0;
     int64_t m_redraws = 0;
-    std::deque<Mail> m_mail;
 };
-
-// Bound on the mail kept for a panel side that does not take it.
-constexpr size_t kMaxAudioMail = 4096;
 
 }  // namespace vxhost

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vx_host/opcode_names.h"
 #include "vx_sdk2/vx_records.h"
 
 namespace vxhost {
@@ -96,7 +97,26 @@ public:
     // Appends an entry and returns its position (entries are never moved
     // out of order; the position stays valid until Clear).
     size_t Add(TranscriptEntry entry);
-    TranscriptEntry& At(size_t position) { return m_entries[position]; }
+
+    // One call across the boundary: records call (when enabled), then runs
+    // it (run(details) returns the call's result) and completes the entry
+    // with the result and what run put in details (the copy of an event, a
+    // payload, a process entry). details is null when nothing is recorded.
+    // The entry is placed before run, so that what happens during the call
+    // follows it.
+    template <class Run>
+    int32_t Record(const TranscriptEntry& call, Run&& run) {
+        if (!m_enabled) return run(static_cast<TranscriptEntry*>(nullptr));
+        const size_t position = Add(call);
+        TranscriptEntry details;  // entries may move while the call runs
+        const int32_t result = run(&details);
+        TranscriptEntry& entry = m_entries[position];
+        entry.result = result;
+        entry.event = details.event;
+        entry.process_entry = details.process_entry;
+        if (!details.payload.empty()) entry.payload = std::move(details.payload);
+        return result;
+    }
 
     const std::vector<TranscriptEntry>& Entries() const { return m_entries; }
     void Clear() { m_entries.clear(); }
@@ -118,12 +138,5 @@ private:
     bool m_enabled = true;
     std::vector<TranscriptEntry> m_entries;
 };
-
-// A readable name for an HM_, MO_, HG_ or GO_ opcode (for messages and test
-// output).
-std::string RequestName(int32_t opcode);
-std::string DispatchName(int32_t opcode);
-std::string PanelRequestName(int32_t opcode);
-std::string PanelDispatchName(int32_t opcode);
 
 }  // namespace vxhost

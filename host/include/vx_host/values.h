@@ -1,10 +1,15 @@
 // Pin values: reading a user's text or number into a pin's value, the value a
-// pin's default text gives, and writing or reading a module's variable.
+// pin's default text gives, a value as text, and the names of types and
+// directions. (Module variables: variables.h; texts from a module:
+// module_text.h.)
 #pragma once
 
 #include <string>
 
+#include "vx_host/error.h"
+#include "vx_host/module_text.h"
 #include "vx_host/pin.h"
+#include "vx_host/variables.h"
 
 namespace vxhost {
 
@@ -26,19 +31,18 @@ std::string FormatPinValue(const PinInfo& pin, const PinValue& value);
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
 
-// Writes the pin's current value into the module's variable, if it has one:
-// DT_FSAMPLE the buffer address; DT_CHOICE 16 bits; DT_INT32 and DT_FLOAT32
-// 32 bits; DT_BOOLEAN 8 bits; DT_STRING the address of the host-owned text.
-void WriteVariable(HostPin& pin);
-// Reads an output's variable into value (not DT_FSAMPLE/MIDI); false when
-// there is nothing to read.
-bool ReadVariable(const HostPin& pin, PinValue& value);
-// Stores value as the pin's current value. The module sees it when
-// WriteVariable runs (for DT_STRING the text its variable points at stays
-// alive until then).
-void StoreValue(HostPin& pin, const PinValue& value);
-// A module's zero-terminated text, read up to kMaxModuleText bytes.
-constexpr size_t kMaxModuleText = 65536;
-std::string BoundedText(const void* text);
+// Audio samples carry volts / 10 (1.0 = 10 V).
+inline double SampleFromVolts(double volts) { return volts / 10.0; }
+
+// Reads a value with read(); a HostError it throws is thrown again with
+// place in front ("value a.Gain: pin 'Gain': ...").
+template <class Read>
+PinValue ValueAt(const std::string& place, Read&& read) {
+    try {
+        return read();
+    } catch (const HostError& e) {
+        throw HostError(place + ": " + e.what());
+    }
+}
 
 }  // namespace vxhost

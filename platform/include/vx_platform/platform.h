@@ -14,8 +14,10 @@ namespace vxp {
 // ---- System directory for cached files -----------------------------------
 // Copies the directory into buffer (bounded by size, always terminated) and
 // returns its length; when the buffer is too small, returns the size needed
-// (terminator included) and writes an empty text. Default: a per-user cache
-// directory ($XDG_CACHE_HOME/vantorix, else $HOME/.cache/vantorix).
+// (terminator included) and writes an empty text. A directory the host set
+// wins; else $VX_SYSTEM_DIR when set, else a per-user cache directory
+// ($XDG_CACHE_HOME/vantorix, else $HOME/.cache/vantorix). The two defaults
+// are created when missing.
 VXP_API uint32_t GetSystemDirectory(char* buffer, uint32_t size);
 VXP_API void SetSystemDirectory(const std::string& path);  // empty: back to the default
 VXP_API std::string SystemDirectory();

@@ -3,6 +3,7 @@
 // every call while the idle function stays installed.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "vx_sdk2/VXModule_base.h"
@@ -15,6 +16,12 @@ namespace vx {
 inline void CountDownToSleep(VXModule_base& module, int32_t& countdown, int32_t sampleFrames) {
     countdown = countdown > sampleFrames ? countdown - sampleFrames : 0;
     if (countdown <= 0) module.CallHost(HM_SLEEP);
+}
+
+// Adds one to a count of samples that may keep running as long as the host
+// calls (a gate closed for days); the count stops at the largest int32.
+inline void CountUpSaturating(int32_t& count) {
+    if (count < INT32_MAX) ++count;
 }
 
 }  // namespace vx

@@ -1,0 +1,50 @@
+// How events reach instances: statuses and MIDI along the wires, panel
+// writes to the audio side, and the statuses and events the host itself
+// queues. Every queue is bounded (HostConfig::max_pending_events): an event
+// that does not fit is a HostError that names the instance responsible: the
+// sender of a status or MIDI flood, or the instance whose queue is full when
+// the host queues from outside.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vx_host/event_queue.h"
+#include "vx_host/instance.h"
+#include "vx_host/recordings.h"
+#include "vx_host/router.h"
+
+namespace vxhost {
+
+class Routing : public Router {
+public:
+    // clock: the host's clock (the next block's first sample); started:
+    // whether the patch has started; midi: where recorded MIDI outputs keep
+    // what they send.
+    Routing(const int64_t& clock, const bool& started, MidiRecordings& midi)
+        : m_clock(clock), m_started(started), m_midi(midi) {}
+
+    void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
+    void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
+    void OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) override;
+
+    // An ET_PIN_UPDATE for the pin (table index) at when; value: the new
+    // value that goes into the pin first (null: none); refill: an
+    // unconnected audio input's buffer takes the value from the event's
+    // clock. A pin with no audio-side counterpart only keeps the value.
+    void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
+                     const PinValue* value, bool refill, const Instance* sender = nullptr);
+    // An ET_MIDI for the MIDI input pin (table index) at when.
+    void QueueMidi(Instance& instance, int32_t pin, int32_t message, int64_t when,
+                   const Instance* sender = nullptr);
+    // Any event (or action) into the instance's queue.
+    void Queue(Instance& instance, QueuedEvent event, const Instance* sender = nullptr,
+               const char* flood = "event");
+
+private:
+    const int64_t& m_clock;
+    const bool& m_started;
+    MidiRecordings& m_midi;
+};
+
+}  // namespace vxhost

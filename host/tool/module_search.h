@@ -1,0 +1,37 @@
+// Where `vxhost render` looks for a deliverable named by a relative path: the
+// --modules folder (when given), the patch's folder, the modules folder of
+// the build the tool belongs to (found from the tool's own location), then
+// each folder of the VXHOST_MODULES search path (colon-separated).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vxtool {
+
+class ModuleSearch {
+public:
+    // modules: the --modules folder ("" when not given); patch_folder: the
+    // folder of the patch; search_path: VXHOST_MODULES as given ("" or null
+    // when unset).
+    ModuleSearch(const std::string& modules, const std::string& patch_folder,
+                 const char* search_path);
+
+    // The folders in the order they are searched.
+    const std::vector<std::string>& Folders() const { return m_folders; }
+
+    // The deliverable's path: an absolute one as it is, a relative one in
+    // the first folder that holds it. Throws ToolError naming every folder
+    // looked in when none does, and when what is found is not a regular file.
+    std::string Find(const std::string& module) const;
+
+private:
+    std::vector<std::string> m_folders;
+};
+
+// The modules folder of the build the running tool belongs to
+// (build/<config>/bin/vxhost -> build/<config>/modules); "" when the tool's
+// own location cannot be read.
+std::string BuildModulesFolder();
+
+}  // namespace vxtool

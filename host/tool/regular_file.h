@@ -1,0 +1,18 @@
+// The tool opens only regular files: a FIFO, a device or a socket given as a
+// patch, a WAV or a deliverable would block or never end.
+#pragma once
+
+#include <string>
+
+namespace vxtool {
+
+// Throws ToolError "<path>: <kind>, not a regular file" ("a folder", "a FIFO",
+// ...) when path (symbolic links followed) is there but is not a regular
+// file; does nothing when it is one or is missing (opening it says so).
+void RequireRegularFile(const std::string& path);
+
+// "a folder", "a FIFO", "a device", "a socket", "a regular file", ...; ""
+// when path is missing.
+std::string FileKind(const std::string& path);
+
+}  // namespace vxtool

@@ -1,0 +1,132 @@
+// signal_range_map: maps the input linearly from the range In Low .. In High
+// onto Out Low .. Out High, all four bounds in volts (float pins), the signal
+// in samples (1.0 = 10 V). The slope is taken from the bounds at every call,
+// so a bound that changes while the input streams shows at the next call;
+// while the input is static the module runs one block and then sleeps, and a
+// new bound wakes it for one more block.
+
+#include <cstdint>
+
+#include "vx_sdk2/VXModule_base.h"
+#include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/vx_export.h"
+
+namespace {
+
+enum Pin : int32_t { INPUT, OUTPUT, IN_LOW, IN_HIGH, OUT_LOW, OUT_HIGH, PIN_COUNT };
+
+// The pins in the order the host sees them; no pin sets a flag.
+const vx::PinDeclaration kPins[PIN_COUNT] = {
+    {"Input", DR_IN, DT_FSAMPLE, "0", nullptr},
+    {"Output", DR_OUT, DT_FSAMPLE, "0", nullptr},
+    {"In Low", DR_IN, DT_FLOAT32, "-5", nullptr},
+    {"In High", DR_IN, DT_FLOAT32, "5", nullptr},
+    {"Out Low", DR_IN, DT_FLOAT32, "0", nullptr},
+    {"Out High", DR_IN, DT_FLOAT32, "10", nullptr},
+};
+
+// Volts to samples; the float nearest to 0.1.
+constexpr float kVoltsToSample = 0.1f;
+
+class Module : public VXModule_base {
+public:
+    Module(VXHostCallback host, int32_t host_data) : VXModule_base(host, host_data) {}
+    ~Module() override {}
+
+    void Open() override {
+        VXModule_base::Open();
+        SetProcessFunction(&Module::ProcessRangeMap);
+        m_idle_installed = false;
+    }
+
+    void OnPinStatusChange(VXPin* pin) override {
+        // The output follows the input's status.
+        const VXPin* input = GetPin(INPUT);
+        const int32_t status = input ? input->GetStatus() : ST_STATIC;
+        if (VXPin* out = GetPin(OUTPUT)) out->TransmitStatus(SampleClock(), status);
+
+        const int32_t index = pin->GetIndex();
+        if (index == INPUT || index == OUTPUT) {
+            if (status < ST_STREAMING) {
+                m_idle_count = BlockSize();
+                SetProcessFunction(&Module::ProcessRangeMapIdle);
+                m_idle_installed = true;
+            } else {
+                SetProcessFunction(&Module::ProcessRangeMap);
+                m_idle_installed = false;
+            }
+            return;
+        }
+        // A new bound changes the output once. While idle, run one more block
+        // with it; the streaming function picks it up at its next call anyway.
+        if (m_idle_installed) {
+            if (VXPin* out = GetPin(OUTPUT)) out->TransmitStatus(SampleClock(), ST_CHANGED);
+            m_idle_count = BlockSize();
+        }
+    }
+
+    bool GetPinProperties(int32_t index, VXPinProperties* p) override {
+        if (index < 0 || index >= PIN_COUNT) return false;
+        void* const variables[PIN_COUNT] = {&m_input,   &m_output,   &m_in_low,
+                                            &m_in_high, &m_out_low,  &m_out_high};
+        vx::DeclarePin(kPins[index], variables[index], p);
+        return true;
+    }
+
+    void ProcessRangeMap(int32_t buffer_offset, int32_t sampleFrames) {
+        // Slope and offsets in float, each operation rounded to float; an
+        // empty input range maps everything onto Out Low.
+        const float in_span = m_in_high - m_in_low;
+        m_slope = in_span == 0.0f ? 0.0f : (m_out_high - m_out_low) / in_span;
+        m_out_low_sample = m_out_low * kVoltsToSample;
+        m_in_low_sample = m_in_low * kVoltsToSample;
+
+        const float* const in = m_input + buffer_offset;
+        float* const out = m_output + buffer_offset;
+        const double slope = m_slope;
+        const double in_low = m_in_low_sample;
+        const double out_low = m_out_low_sample;
+        // The map in double, rounded to float once per sample.
+        for (int32_t i = 0; i < sampleFrames; ++i)
+            out[i] = static_cast<float>((in[i] - in_low) * slope + out_low);
+    }
+
+    void ProcessRangeMapIdle(int32_t buffer_offset, int32_t sampleFrames) {
+        ProcessRangeMap(buffer_offset, sampleFrames);
+        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+    }
+
+private:
+    float* m_input = nullptr;
+    float* m_output = nullptr;
+    float m_in_low = -5.0f;
+    float m_in_high = 5.0f;
+    float m_out_low = 0.0f;
+    float m_out_high = 10.0f;
+    float m_slope = 0.0f;
+    float m_in_low_sample = 0.0f;
+    float m_out_low_sample = 0.0f;
+    int32_t m_idle_count = 0;  // samples the idle function runs before it sleeps
+    bool m_idle_installed = false;
+};
+
+const char kAbout[] =
+    "Wendrick Dororava v2.0\n"
+    "\n"
+    "Rescales incoming signal in the In Low - In High range to\n"
+    "Out Low - Out High range.\n"
+    "\n"
+    "Example:\n"
+    "In Low = -5\n"
+    "In High = 5\n"
+    "Out Low = 0\n"
+    "Out High = 10\n"
+    "This rescales the output of a basic Oscillator to the\n"
+    "0-10 Volt range.";
+
+const vx::Identity kIdentity = {"wk:Dororava2", "Wendrick Dororava v2.0", kAbout, 2230};
+
+}  // namespace
+
+VX_EXPORT_MODULE(kIdentity, Module, vx::NoPanel)

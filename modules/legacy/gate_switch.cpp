@@ -1,0 +1,133 @@
+// gate_switch: a voltage-controlled switch on the older interface. "Output"
+// follows "Input" while "Gate" is above 0 V and is silent otherwise. It
+// reports Output streaming while a gated non-zero input passes, changed
+// when that stops, and then runs out one block of silence before it asks
+// the host to let it sleep.
+#include <cstdint>
+#include <new>
+
+#include "vx_sdk/VXModule_base.h"
+
+namespace {
+
+enum Pin : int32_t { INPUT, GATE, OUTPUT, PIN_COUNT };
+
+const char* const kPinNames[PIN_COUNT] = {"Input", "Gate", "Output"};
+const int32_t kPinDirections[PIN_COUNT] = {DR_IN, DR_IN, DR_OUT};
+
+class Module : public legacy::VXModule_base {
+public:
+    explicit Module(VXHostCallback host) : VXModule_base(host) {
+        SetProcessFunction(&Module::ProcessGate);
+    }
+
+    bool GetModuleProperties(VXModuleProperties* p) override {
+        p->name = "VC Switch";
+        p->id = "morwent Voltage Controlled Switch";
+        p->about = "VC Switch module V1.3.1\nBuilt for the Vantorix module collection.";
+        return true;
+    }
+
+    bool GetPinProperties(int32_t index, VXPinProperties* p) override {
+        if (index < 0 || index >= PIN_COUNT) return false;
+        void* const variables[PIN_COUNT] = {&m_input, &m_gate, &m_output};
+        p->variable = variables[index];
+        p->direction = kPinDirections[index];
+        p->datatype = DT_FSAMPLE;
+        p->name = kPinNames[index];
+        return true;
+    }
+
+    void OnPinStatusChange(legacy::VXPin* pin) override {
+        legacy::VXPin* input = GetPin(INPUT);
+        if (pin != nullptr && pin->GetIndex() == GATE && input != nullptr &&
+            input->CurrentSample() != 0.0f) {
+            if (m_first_report) {
+                m_output_status = ST_CHANGED;
+                m_first_report = false;
+            } else {
+                m_output_status = ST_STREAMING;
+            }
+        }
+        Report();
+        if (m_output_status < ST_STREAMING) {
+            InstallWindDown();
+        } else {
+            InstallGate();
+        }
+    }
+
+    void ProcessGate(int32_t buffer_offset, int32_t sampleFrames) {
+        const float* const input = m_input + buffer_offset;
+        const float* const gate = m_gate + buffer_offset;
+        float* const output = m_output + buffer_offset;
+        for (int32_t k = 0; k < sampleFrames; ++k) {
+            const float x = input[k];
+            const float g = gate[k];
+            if (g > 0.0f) {
+                // A gate that opens from any level at or below 0 V counts,
+                // a negative one included.
+                if (x != 0.0f && (!(m_prev_gate > 0.0f) || m_prev_input == 0.0f)) {
+                    m_output_status = ST_STREAMING;
+                    Report();
+                    InstallGate();
+                } else if (x == 0.0f && m_prev_input != 0.0f) {
+                    m_output_status = ST_CHANGED;
+                    Report();
+                }
+                output[k] = x;
+            } else {
+                if (m_prev_gate > 0.0f) {
+                    m_output_status = ST_CHANGED;
+                    Report();
+                }
+                output[k] = 0.0f;
+            }
+            m_prev_input = x;
+            m_prev_gate = g;
+        }
+        if (m_output_status == ST_CHANGED && !m_winding_down) InstallWindDown();
+    }
+
+    // Counts down one block of silence from the call after the wind-down was
+    // (newly) chosen: a call that chose it again may have passed signal.
+    void ProcessWindDown(int32_t buffer_offset, int32_t sampleFrames) {
+        const uint32_t chosen = m_wind_downs;
+        ProcessGate(buffer_offset, sampleFrames);
+        if (m_wind_downs != chosen) return;
+        m_idle_count = m_idle_count > sampleFrames ? m_idle_count - sampleFrames : 0;
+        if (m_output_status < ST_STREAMING && m_idle_count <= 0 && !EventsPending())
+            CallHost(LH_SLEEP);
+    }
+
+private:
+    void Report() {
+        if (legacy::VXPin* out = GetPin(OUTPUT)) out->TransmitStatus(SampleClock(), m_output_status);
+    }
+    // A fresh countdown of one block whenever the wind-down is chosen anew.
+    void InstallWindDown() {
+        m_idle_count = BlockSize();
+        SetProcessFunction(&Module::ProcessWindDown);
+        m_winding_down = true;
+        ++m_wind_downs;
+    }
+    void InstallGate() {
+        SetProcessFunction(&Module::ProcessGate);
+        m_winding_down = false;
+    }
+
+    float* m_input = nullptr;
+    float m_prev_input = 0.0f;
+    float* m_gate = nullptr;
+    float m_prev_gate = 0.0f;
+    float* m_output = nullptr;
+    bool m_first_report = true;
+    int32_t m_idle_count = 0;
+    int32_t m_output_status = ST_CHANGED;
+    bool m_winding_down = false;  // ProcessWindDown is installed
+    uint32_t m_wind_downs = 0;    // how often it was chosen
+};
+
+}  // namespace
+
+VX_EXPORT_LEGACY_MODULE(Module)

@@ -1,0 +1,334 @@
+#include "wave_tables.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "osc_math.h"
+#include "vx_platform/platform.h"
+#include "wave_synthesis.h"
+
+namespace osc {
+
+WaveTables& Tables() {
+    static WaveTables tables;
+    return tables;
+}
+
+namespace {
+
+template <class T>
+bool Allocate(T*& table, size_t count) {
+    if (table == nullptr) table = new (std::nothrow) T[count];
+    return table != nullptr;
+}
+
+template <class T>
+void Free(T*& table) {
+    delete[] table;
+    table = nullptr;
+}
+
+// One block of the table file.
+struct Block {
+    void* data;
+    size_t count;  // 4-byte values
+};
+
+// The eight blocks in file order. Block 8 held the increments of the last
+// rate opened; increments are now kept per instance, and the block is
+// written as zeros and skipped when read (it was never used).
+constexpr size_t kIncrementBlockCount = kPitchTableSize;
+
+void Blocks(WaveTables& t, Block (&blocks)[7]) {
+    blocks[0] = {t.saw, kWaveTableSize};
+    blocks[1] = {t.vintage_saw, kWaveTableSize};
+    blocks[2] = {t.triangle, kWaveTableSize};
+    blocks[3] = {t.parabola, kWaveTableSize};
+    blocks[4] = {t.sine, kRowSize};
+    blocks[5] = {t.frequency, kPitchTableSize};
+    blocks[6] = {t.note_row, kPitchTableSize};
+}
+
+static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "the file holds 4-byte values");
+static_assert(4 * (4 * kWaveTableSize + kRowSize + 3 * kPitchTableSize) == kTableFileSize,
+              "eight blocks make the file");
+
+// The file is little-endian, as is every machine the deliverables run on.
+bool LittleEndian() {
+    const uint32_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+bool AllAllocated(const WaveTables& t) {
+    return t.inverse_sine && t.sync_window && t.sine && t.saw && t.triangle && t.vintage_saw &&
+           t.parabola && t.frequency && t.khz_row && t.note_row && t.octave_shape;
+}
+
+// The rows of the tables that the octave and kHz lookups share: row number
+// x 1024 for 12 lambda(g) + 69 (the MIDI note on the linear logarithm).
+int32_t NoteRowOf(float g) { return 1024 * LowerRound(Single(12.0 * LinearLog2(g) + 69.0)); }
+
+void ComputeRateFreeTables(WaveTables& t) {
+    for (int32_t j = 0; j < kPitchTableSize; ++j) {
+        t.inverse_sine[j] =
+            Single(1.0 / (2.0 * std::sin(j * static_cast<double>(kPi) / kPitchTableSize)));
+    }
+    t.octave_shape[0] = 0;
+    t.khz_row[0] = 0;
+    for (int32_t j = 1; j < kPitchTableSize; ++j) {
+        // The frequency j x 10000 / 32768 Hz relative to 440 Hz.
+        const float g = Single(static_cast<double>(j) / kPitchTableSize * 10000.0 / 440.0);
+        const int32_t shape = LowerRound(Single(LinearLog2(g) + 6.0));
+        t.octave_shape[j] = shape > 0 ? 1024 * shape : 0;
+        const int32_t row = NoteRowOf(g);
+        t.khz_row[j] = row > 0 ? row : 0;
+    }
+    // Window shapes 1 - a^e, a = sin of the offset from the row's middle,
+    // the powers by repeated squaring in float; shape 0 has the highest
+    // exponent (widest, flattest top), shape 8 is cos^2.
+    for (int32_t i = 0; i < kRowSize; ++i) {
+        const float a =
+            Single(std::sin((i / 1024.0 - 0.5) * static_cast<double>(kPi)));
+        float power[kWindowShapes];  // a^2, ^8, ^32, ^128, ^512, ^2048, ^8192, ^16384, ^32768
+        float p = a * a;
+        power[0] = p;
+        const int squarings[kWindowShapes] = {0, 2, 2, 2, 2, 2, 2, 1, 1};
+        for (int32_t s = 1; s < kWindowShapes; ++s) {
+            for (int n = 0; n < squarings[s]; ++n) p = p * p;
+            power[s] = p;
+        }
+        for (int32_t r = 0; r < kWindowShapes; ++r) {
+            t.sync_window[r * kRowSize + i] = 1.0f - power[kWindowShapes - 1 - r];
+        }
+    }
+}
+
+}  // namespace
+
+bool AcquireTables() {
+    WaveTables& t = Tables();
+    t.ref_count += 1;
+    const bool ok = Allocate(t.inverse_sine, kPitchTableSize) &&
+                    Allocate(t.sync_window, kWindowShapes * kRowSize) &&
+                    Allocate(t.sine, kRowSize) && Allocate(t.saw, kWaveTableSize) &&
+                    Allocate(t.triangle, kWaveTableSize) &&
+                    Allocate(t.vintage_saw, kWaveTableSize) &&
+                    Allocate(t.parabola, kWaveTableSize) &&
+                    Allocate(t.frequency, kPitchTableSize) &&
+                    Allocate(t.khz_row, kPitchTableSize) &&
+                    Allocate(t.note_row, kPitchTableSize) &&
+                    Allocate(t.octave_shape, kPitchTableSize);
+    if (!ok) vxp::MessageBox("Out of memory: the wave tables could not be allocated.",
+                             "VAROza Exception");
+    return ok;
+}
+
+bool TablesReady() {
+    const WaveTables& t = Tables();
+    return AllAllocated(t) && t.loaded && t.rate_free_computed;
+}
+
+void LoadTables() {
+    WaveTables& t = Tables();
+    if (!AllAllocated(t) || t.loaded) return;
+    char path[kPathSize];
+    if (TableFilePath(path) && ReadTableFile(path)) {
+        t.loaded = true;
+        return;
+    }
+    GenerateTables();
+}
+
+void ComputeRateTables(float rate, int32_t* increments) {
+    WaveTables& t = Tables();
+    if (!AllAllocated(t) || !t.loaded) return;
+    if (!t.rate_free_computed) {
+        ComputeRateFreeTables(t);
+        t.rate_free_computed = true;
+    }
+    ComputeIncrements(t.frequency, rate, increments);
+}
+
+void ReleaseTables() {
+    WaveTables& t = Tables();
+    t.ref_count -= 1;
+    if (t.ref_count > 0) return;
+    t.ref_count = 0;
+    Free(t.inverse_sine);
+    Free(t.sync_window);
+    Free(t.sine);
+    Free(t.saw);
+    Free(t.triangle);
+    Free(t.vintage_saw);
+    Free(t.parabola);
+    Free(t.frequency);
+    Free(t.khz_row);
+    Free(t.note_row);
+    Free(t.octave_shape);
+    t.loaded = false;
+    t.rate_free_computed = false;
+}
+
+void GenerateTables() {
+    WaveTables& t = Tables();
+    if (!AllAllocated(t)) return;
+    if (!SynthesiseWaveRows({t.saw, t.triangle, t.vintage_saw, t.parabola, t.sine})) return;
+    ComputePitchTables(t.frequency, t.note_row);
+    t.loaded = true;
+    char path[kPathSize];
+    // A file that cannot be written is skipped without a word; the next
+    // process computes the tables again.
+    if (TableFilePath(path)) WriteTableFile(path);
+}
+
+bool SynthesiseWaveRows(const WaveRows& out) {
+    // Harmonic by harmonic, outermost: each harmonic's partial rows are
+    // computed once and added to every note that has it, so the 22 MB of
+    // partial rows never exist at once. Every accumulator still receives
+    // harmonics 1, 2, 3, ... in order, as a note-by-note loop adds them.
+    std::unique_ptr<float[]> work(new (std::nothrow) float[4 * kWaveTableSize]());
+    std::unique_ptr<float[]> partial(new (std::nothrow) float[2 * kRowSize]);
+    if (!work || !partial) return false;
+    float* const sine = partial.get();
+    float* const cosine = partial.get() + kRowSize;
+    auto rows_of = [&work](int32_t n) {
+        float* base = work.get() + 4 * n * kRowSize;
+        return WorkRows{base, base + kRowSize, base + 2 * kRowSize, base + 3 * kRowSize};
+    };
+
+    int32_t harmonics[kNoteRows];
+    for (int32_t n = 0; n < kNoteRows; ++n) harmonics[n] = HarmonicCount(n);
+
+    for (int32_t k = 1; k <= harmonics[0]; ++k) {
+        PartialRows(k, sine, cosine);
+        if (k == 1) {
+            for (int32_t j = 0; j < kRowSize; ++j) out.sine[j] = Single(0.5 * sine[j]);
+        }
+        // Harmonic counts fall with the note, so the notes that have
+        // harmonic k are a prefix.
+        for (int32_t n = 0; n < kNoteRows && harmonics[n] >= k; ++n) {
+            AddHarmonic(k, WeightsFor(k, harmonics[n]), sine, cosine, rows_of(n));
+        }
+    }
+    float parabola_peak = 0.0f;
+    for (int32_t n = 0; n < kNoteRows; ++n) {
+        const int32_t row = n * kRowSize;
+        NormaliseRows(rows_of(n), parabola_peak,
+                      {out.saw + row, out.triangle + row, out.vintage_saw + row,
+                       out.parabola + row});
+    }
+    return true;
+}
+
+void ComputePitchTables(float* frequency, int32_t* note_row) {
+    for (int32_t j = 0; j < kPitchTableSize; ++j) {
+        // The exponent in float from the single constants, the power in double.
+        const float exponent = static_cast<float>(j) * (1.0f / 32768.0f) * 10.0f - 5.0f;
+        const double f = 440.0 * std::pow(2.0, static_cast<double>(exponent));
+        frequency[j] = Single(f);
+        note_row[j] = NoteRowOf(Single(f / 440.0));
+    }
+}
+
+void ComputeIncrements(const float* frequency, float rate, int32_t* increments) {
+    for (int32_t j = 0; j < kPitchTableSize; ++j) {
+        increments[j] = LowerRound(Single(frequency[j] / static_cast<double>(rate) * kCycle));
+    }
+}
+
+bool TableFilePath(char (&path)[kPathSize]) {
+    char directory[kPathSize];
+    const uint32_t length = vxp::GetSystemDirectory(directory, kPathSize);
+    if (length == 0 || length >= kPathSize) return false;
+    const int written = std::snprintf(path, kPathSize, "%s\\%s", directory, kTableFileName);
+    if (written < 0 || static_cast<size_t>(written) >= kPathSize) return false;
+    for (size_t i = 0; i < kPathSize && path[i] != '\0'; ++i) {
+        if (path[i] == '\\') path[i] = '/';
+    }
+    return true;
+}
+
+bool PitchTablesValid(const float* frequency, const int32_t* note_row) {
+    for (int32_t j = 0; j < kPitchTableSize; ++j) {
+        if (!std::isfinite(frequency[j])) return false;
+        if (j > 0 && !(frequency[j] > frequency[j - 1])) return false;
+        // Row offsets: whole rows, never falling, and a pitch index that a
+        // generator reaches lands on a row inside the table (the entries
+        // past it may name the row after the last, as they do from 32567).
+        const int32_t row = note_row[j];
+        if (row < 0 || row % kRowSize != 0 || row > kWaveTableSize) return false;
+        if (j > 0 && row < note_row[j - 1]) return false;
+        if (j <= kHighestPitchIndex && row > kLastNoteRow) return false;
+    }
+    return true;
+}
+
+bool ReadTableFile(const char* path) {
+    if (!LittleEndian()) return false;
+    WaveTables& t = Tables();
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    // Exactly the right size: no shorter (half-filled tables), no longer.
+    bool ok = std::fseek(file, 0, SEEK_END) == 0 &&
+              std::ftell(file) == static_cast<long>(kTableFileSize) &&
+              std::fseek(file, 0, SEEK_SET) == 0;
+    // Read into scratch tables first, so that a bad file leaves nothing
+    // half-written behind.
+    std::unique_ptr<float[]> frequency(new (std::nothrow) float[kPitchTableSize]);
+    std::unique_ptr<int32_t[]> note_row(new (std::nothrow) int32_t[kPitchTableSize]);
+    ok = ok && frequency && note_row;
+    Block blocks[7];
+    Blocks(t, blocks);
+    blocks[5].data = frequency.get();
+    blocks[6].data = note_row.get();
+    for (const Block& b : blocks) {
+        ok = ok && std::fread(b.data, 4, b.count, file) == b.count;
+    }
+    std::fclose(file);
+    if (!ok || !PitchTablesValid(frequency.get(), note_row.get())) return false;
+    std::memcpy(t.frequency, frequency.get(), 4 * kPitchTableSize);
+    std::memcpy(t.note_row, note_row.get(), 4 * kPitchTableSize);
+    return true;
+}
+
+bool WriteTableFile(const char* path) {
+    if (!LittleEndian()) return false;
+    WaveTables& t = Tables();
+    // A temporary file beside the target and a rename: a reader sees the
+    // old file or the whole new one, never a torn one.
+    char temporary[kPathSize + 8];
+    const int written = std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", path);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof temporary) return false;
+    const int fd = mkstemp(temporary);
+    if (fd < 0) return false;
+    fchmod(fd, 0644);  // readable like any cached file, not only by its writer
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporary);
+        return false;
+    }
+    Block blocks[7];
+    Blocks(t, blocks);
+    bool ok = true;
+    for (const Block& b : blocks) ok = ok && std::fwrite(b.data, 4, b.count, file) == b.count;
+    static const int32_t kZeros[1024] = {};
+    for (size_t n = 0; ok && n < kIncrementBlockCount; n += 1024) {
+        ok = std::fwrite(kZeros, 4, 1024, file) == 1024;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(temporary, path) == 0;
+    if (!ok) unlink(temporary);
+    return ok;
+}
+
+}  // namespace osc

@@ -1,0 +1,181 @@
+// midi_merge_select, midi_output_select and midi_panic driven through our
+// host, their MIDI outputs recorded: routing tables, selections out of
+// range, the panic words in their order, and the panic's latch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "module_rig.h"
+
+namespace {
+
+using Sent = std::vector<std::pair<int64_t, int32_t>>;  // (clock, word)
+
+Sent Recorded(const vxhost::Host& host, const std::string& instance, const std::string& pin) {
+    Sent out;
+    for (const vxhost::TimedMidi& m : host.RecordedMidi(instance, pin))
+        out.push_back({m.clock, m.message});
+    return out;
+}
+
+TEST(MidiMergeSelect, RoutingTable) {
+    const struct {
+        const char* select;
+        bool a, b;
+    } cases[] = {{"A", true, false}, {"B", false, true}, {"A+B", true, true}, {"Off", false, false}};
+    for (const auto& c : cases) {
+        vxtest::ModuleRig rig("midi_merge_select.vxm");
+        rig.Set("Select", c.select);
+        rig.host.RecordMidi("m", "MIDI Out");
+        // Interleaved, each with its own clock; B's first arrives first.
+        rig.host.SendMidi("m", "MIDI In B", 5, 0x401090);
+        rig.host.SendMidi("m", "MIDI In A", 7, 0x402090);
+        rig.host.SendMidi("m", "MIDI In B", 7, 0x403080);
+        rig.host.SendMidi("m", "MIDI In A", 30, 0x0001F8);
+        rig.host.Run(64);
+        Sent expected;
+        if (c.b) expected.push_back({5, 0x401090});
+        if (c.a) expected.push_back({7, 0x402090});
+        if (c.b) expected.push_back({7, 0x403080});
+        if (c.a) expected.push_back({30, 0x0001F8});
+        EXPECT_EQ(Recorded(rig.host, "m", "MIDI Out"), expected) << c.select;
+    }
+}
+
+// Three outputs: "MIDI Out", "spare" and one repeated copy of "spare" (pin
+// count 5). Output k is pin k + 1.
+TEST(MidiOutputSelect, RoutingTable) {
+    vxhost::InstanceOptions options;
+    options.repeat_count = 1;
+    const struct {
+        int select;
+        int output;  // 0: dropped
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {99, 0}};
+    for (const auto& c : cases) {
+        vxtest::ModuleRig rig("midi_output_select.vxm", vxtest::RigConfig(), options);
+        ASSERT_EQ(rig.module.Audio().PinCountAnswer(), 5);
+        rig.Set("Select", c.select);
+        const char* outputs[] = {"#2", "#3", "#4"};
+        for (const char* out : outputs) rig.host.RecordMidi("m", out);
+        rig.host.SendMidi("m", "MIDI In", 9, 0x7F3C90);
+        rig.host.Run(64);
+        for (int k = 1; k <= 3; ++k) {
+            const Sent expected = k == c.output ? Sent{{9, 0x7F3C90}} : Sent{};
+            EXPECT_EQ(Recorded(rig.host, "m", outputs[k - 1]), expected)
+                << "select " << c.select << " output " << k;
+        }
+    }
+}
+
+TEST(MidiOutputSelect, SelectPastTheOutputsSwitchesOffForGood) {
+    vxtest::ModuleRig rig("midi_output_select.vxm");  // two outputs
+    rig.host.RecordMidi("m", "MIDI Out");
+    rig.host.RecordMidi("m", "spare");
+    rig.Set("Select", 4);
+    rig.host.SendMidi("m", "MIDI In", 3, 0x000090);
+    rig.host.Run(64);
+    rig.Set("Select", 2);
+    rig.host.SendMidi("m", "MIDI In", 70, 0x000190);
+    rig.host.Run(64);
+    EXPECT_TRUE(Recorded(rig.host, "m", "MIDI Out").empty());
+    EXPECT_EQ(Recorded(rig.host, "m", "spare"), (Sent{{70, 0x000190}}));
+}
+
+TEST(MidiOutputSelect, NoOutputsNothingLeaves) {
+    vxtest::ModuleRig rig("midi_output_select.vxm");
+    rig.module.Audio().SetPinCountAnswer(2);  // no outputs
+    rig.host.SendMidi("m", "MIDI In", 3, 0x000090);
+    rig.host.Run(64);
+    EXPECT_TRUE(rig.Requests(HM_SEND_MIDI).empty());
+}
+
+// The panic words for one rise: per channel, 123 then 121 when both.
+std::vector<int32_t> PanicWords(int message, int channel) {
+    std::vector<int32_t> words;
+    for (int c = 0; c < 16; ++c) {
+        if (channel != 0 && c != channel - 1) continue;
+        if (message != 1) words.push_back(0xB0 + c + (123 << 8));
+        if (message != 0) words.push_back(0xB0 + c + (121 << 8));
+    }
+    return words;
+}
+
+struct Panic {
+    Panic() : rig("midi_panic.vxm") { rig.host.RecordMidi("m", "MIDI Out"); }
+    // Sets the gate (volts); the change arrives with the next block.
+    void Gate(double volts) {
+        rig.Set("Gate", volts);
+        rig.host.Run(64);
+    }
+    std::vector<int32_t> Words() const {
+        std::vector<int32_t> words;
+        for (const auto& m : rig.host.RecordedMidi("m", "MIDI Out")) words.push_back(m.message);
+        return words;
+    }
+    vxtest::ModuleRig rig;
+};
+
+TEST(MidiPanic, WordsForEveryMessageAndChannel) {
+    for (int message = 0; message <= 2; ++message) {
+        for (int channel = 0; channel <= 16; ++channel) {
+            Panic p;
+            p.rig.Set("Message", message);
+            p.rig.Set("Channel", channel);
+            p.Gate(5.0);
+            EXPECT_EQ(p.Words(), PanicWords(message, channel)) << message << " " << channel;
+            // Every word at the clock of the rise.
+            for (const auto& m : p.rig.host.RecordedMidi("m", "MIDI Out")) EXPECT_EQ(m.clock, 0);
+        }
+    }
+    // Two of them by hand.
+    EXPECT_EQ(PanicWords(0, 10), std::vector<int32_t>{0x7BB9});
+    EXPECT_EQ(PanicWords(2, 0).size(), 32u);
+}
+
+TEST(MidiPanic, LatchesUntilTheGateFalls) {
+    Panic p;
+    p.rig.Set("Message", "Both");
+    p.rig.Set("Channel", "All");
+    p.rig.host.Run(64);
+    p.Gate(5.0);  // a rise: 32 words at clock 64
+    p.rig.host.Run(640);  // stays high: nothing more
+    p.Gate(7.0);          // still high: nothing
+    p.Gate(-1.0);         // falls (0 or below)
+    p.Gate(0.1);          // rises again: 32 more
+    const auto& sent = p.rig.host.RecordedMidi("m", "MIDI Out");
+    ASSERT_EQ(sent.size(), 64u);
+    EXPECT_EQ(sent[0].clock, 64);
+    EXPECT_EQ(sent[0].message, 0x7BB0);
+    EXPECT_EQ(sent[31].message, 0x79BF);
+    EXPECT_EQ(sent[32].clock, 64 + 64 + 640 + 64 + 64);
+}
+
+TEST(MidiPanic, LooksAtTheFirstSampleOfEachCallOnly) {
+    // A pulse inside the first call, after its first sample: not seen.
+    Panic p;
+    std::vector<float> gate(64, 0.0f);
+    for (int i = 10; i < 20; ++i) gate[i] = 1.0f;
+    p.rig.Feed("Gate", gate);
+    p.rig.host.Run(128);
+    EXPECT_TRUE(p.Words().empty());
+}
+
+TEST(MidiPanic, GateFromMidiToControl) {
+    // Wired behind midi_to_control: the gate's status report at a note's
+    // clock wakes the panic there, and the note's rise sends the words.
+    vxhost::Host host(vxtest::RigConfig());
+    host.AddInstance(vxtest::ModulePath("midi_to_control.vxm"), "notes");
+    host.AddInstance(vxtest::ModulePath("midi_panic.vxm"), "panic");
+    host.Connect("notes.Gate", "panic.Gate");
+    host.SetPinValue("panic", "Channel", "10");
+    host.RecordMidi("panic", "MIDI Out");
+    host.SendMidi("notes", "MIDI In", 100, 0x403C90);
+    host.SendMidi("notes", "MIDI In", 150, 0x003C80);
+    host.SendMidi("notes", "MIDI In", 200, 0x403C90);
+    host.Run(256);
+    EXPECT_EQ(Recorded(host, "panic", "MIDI Out"), (Sent{{100, 0x7BB9}, {200, 0x7BB9}}));
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// The oscillator's tables and table file, through the library the deliverable
+// links: exact values the tables must hold, the spectra of the wave rows, the
+// minimum-phase step, the table file's life (written, read, refused and
+// rewritten) and the shared ownership.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "min_blep.h"
+#include "step_ring.h"
+#include "osc_test_support.h"
+#include "vx_platform/platform.h"
+#include "wave_synthesis.h"
+#include "wave_tables.h"
+
+namespace {
+
+using osctest::ReadBytes;
+using osctest::SeededDir;
+using osctest::TempDir;
+using osctest::WriteBytes;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The tables of this process, acquired and filled from the system directory
+// dir (a file there is read, else the tables are computed and written).
+struct HeldTables {
+    explicit HeldTables(const std::string& dir, float rate = 44100.0f)
+        : increments(osc::kPitchTableSize) {
+        vxp::SetSystemDirectory(dir);
+        ok = osc::AcquireTables();
+        osc::LoadTables();
+        osc::ComputeRateTables(rate, increments.data());
+    }
+    ~HeldTables() {
+        osc::ReleaseTables();
+        vxp::SetSystemDirectory("");
+    }
+    const osc::WaveTables& t() const { return osc::Tables(); }
+    bool ok = false;
+    std::vector<int32_t> increments;
+};
+
+// ---- Exact values -------------------------------------------------------------
+
+TEST(WaveTables, PitchTablesHoldTheirAnchorValues) {
+    SeededDir dir;
+    HeldTables held(dir.Path());
+    ASSERT_TRUE(held.ok && osc::TablesReady());
+    const osc::WaveTables& t = held.t();
+    EXPECT_EQ(t.frequency[16384], 440.0f) << "5 volts";
+    EXPECT_EQ(t.frequency[0], 13.75f) << "440 / 32";
+    EXPECT_NEAR(t.frequency[32767], 14077.03, 0.01) << "440 x 2^(5 - 10 / 32768)";
+    EXPECT_EQ(t.note_row[16384], 68 * 1024) << "note 69 lower-rounds to 68";
+    EXPECT_EQ(t.note_row[0], 8 * 1024) << "note 9 lower-rounds to 8";
+    EXPECT_EQ(t.note_row[32566], 127 * 1024);
+    EXPECT_EQ(t.note_row[32567], 128 * 1024) << "one row past the last from here on";
+    EXPECT_LE(t.note_row[osc::kHighestPitchIndex], 127 * 1024);
+
+    // kHz rows: 0 below 9.46 Hz, at most row 122.
+    EXPECT_EQ(t.khz_row[30], 0);
+    EXPECT_GT(t.khz_row[31], 0);
+    int32_t highest = 0;
+    for (int32_t j = 0; j < osc::kPitchTableSize; ++j) highest = std::max(highest, t.khz_row[j]);
+    EXPECT_EQ(highest, 122 * 1024);
+
+    // Window shapes by master frequency: octave steps at 1760, 3520, 7040 Hz.
+    const struct {
+        int32_t j;
+        int32_t shape;
+    } thresholds[] = {{5767, 7}, {5768, 8}, {11534, 8}, {11535, 9}, {23068, 9}, {23069, 10}};
+    for (const auto& c : thresholds) {
+        EXPECT_EQ(t.octave_shape[c.j], c.shape * 1024) << "j = " << c.j;
+    }
+    EXPECT_EQ(t.octave_shape[0], 0);
+
+    EXPECT_EQ(t.inverse_sine[16384], 0.5f);
+    EXPECT_EQ(t.inverse_sine[0], std::numeric_limits<float>::infinity());
+    for (int32_t r = 0; r < osc::kWindowShapes; ++r) {
+        EXPECT_EQ(t.sync_window[r * 1024 + 0], 0.0f) << "shape " << r << " at the wrap";
+        EXPECT_EQ(t.sync_window[r * 1024 + 512], 1.0f) << "shape " << r << " mid-cycle";
+    }
+    // Shape 8 is cos^2 of the offset from the middle.
+    for (int32_t i = 0; i < 1024; i += 37) {
+        const double expected = std::pow(std::cos((i / 1024.0 - 0.5) * kPi), 2);
+        EXPECT_NEAR(t.sync_window[8 * 1024 + i], expected, 1e-6) << i;
+    }
+}
+
+TEST(WaveTables, HarmonicCountsFollowTheNotes) {
+    EXPECT_EQ(osc::HarmonicCount(0), 2696);
+    EXPECT_EQ(osc::HarmonicCount(69), 50);
+    EXPECT_EQ(osc::HarmonicCount(124), 2);  // 22050 / 10548.1 Hz
+    for (int32_t n = 125; n < 128; ++n) EXPECT_EQ(osc::HarmonicCount(n), 1) << n;
+}
+
+TEST(WaveTables, TopRowsAreSinglePartials) {
+    SeededDir dir;
+    HeldTables held(dir.Path());
+    const osc::WaveTables& t = held.t();
+    // The parabola rows share row 0's peak: the sum of 1 / k^2 over its harmonics.
+    long double peak = 0;
+    for (int k = 1; k <= 2696; ++k) peak += 1.0L / (static_cast<long double>(k) * k);
+    for (int32_t j = 0; j < 1024; ++j) {
+        const double angle = 2.0 * kPi * j / 1024.0;
+        const float saw = t.saw[127 * 1024 + j];
+        EXPECT_EQ(saw, t.sine[j]) << "the one-harmonic saw is the sine, bit for bit; j = " << j;
+        // The angle is accumulated in float from a float 2 pi, so it runs up
+        // to 1.6e-5 ahead by the end of the row.
+        EXPECT_NEAR(saw, 0.5 * std::sin(angle), 1e-5) << j;
+        EXPECT_NEAR(t.parabola[127 * 1024 + j], -0.5 * std::cos(angle) / double(peak), 1e-5)
+            << j;
+    }
+}
+
+// |spectrum| of one 1024-sample row, bins 0 .. 512.
+std::vector<double> Magnitudes(const float* row) {
+    std::vector<std::complex<double>> a(row, row + 1024);
+    // Radix-2 transform.
+    for (size_t i = 1, j = 0; i < 1024; ++i) {
+        size_t bit = 512;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= 1024; len <<= 1) {
+        for (size_t s = 0; s < 1024; s += len) {
+            for (size_t m = 0; m < len / 2; ++m) {
+                const auto w = std::polar(1.0, -2.0 * kPi * double(m) / double(len));
+                const auto u = a[s + m], v = a[s + m + len / 2] * w;
+                a[s + m] = u + v;
+                a[s + m + len / 2] = u - v;
+            }
+        }
+    }
+    std::vector<double> mag(513);
+    for (size_t k = 0; k <= 512; ++k) mag[k] = std::abs(a[k]);
+    return mag;
+}
+
+// Harmonic k of a row of K harmonics, relative to the fundamental: the saw
+// has the raised-cosine taper cos^2((k-1) pi/2 / K) / k, the triangle odd
+// harmonics of 1/k^2, the parabola every harmonic at 1/k^2; nothing lies
+// above K where K fits in the row.
+TEST(WaveTables, WaveRowSpectraFollowTheirSeries) {
+    SeededDir dir;
+    HeldTables held(dir.Path());
+    const osc::WaveTables& t = held.t();
+    for (int32_t n : {40, 69, 90, 110, 126}) {
+        SCOPED_TRACE("note " + std::to_string(n));
+        const int32_t harmonics = osc::HarmonicCount(n);
+        ASSERT_LT(harmonics, 512);
+        const auto saw = Magnitudes(t.saw + n * 1024);
+        const auto tri = Magnitudes(t.triangle + n * 1024);
+        const auto par = Magnitudes(t.parabola + n * 1024);
+        const auto vin = Magnitudes(t.vintage_saw + n * 1024);
+        for (int32_t k = 1; k <= 512; ++k) {
+            const double x = (k - 1) * (kPi / 2) / harmonics;
+            const double taper = k <= harmonics ? std::pow(std::cos(x), 2) / k : 0.0;
+            const double inverse_square = k <= harmonics ? 1.0 / (double(k) * k) : 0.0;
+            EXPECT_NEAR(saw[k] / saw[1], taper, 2e-5) << "saw, harmonic " << k;
+            EXPECT_NEAR(par[k] / par[1], inverse_square, 2e-5) << "parabola, harmonic " << k;
+            EXPECT_NEAR(tri[k] / tri[1], k % 2 ? inverse_square : 0.0, 2e-5)
+                << "triangle, harmonic " << k;
+            if (k > harmonics) {
+                EXPECT_LT(vin[k] / vin[1], 2e-5) << "vintage, harmonic " << k;
+            }
+        }
+        // Peaks: 0.5 for saw, triangle (and the parabola's row 0), 0.65 for vintage.
+        float peak_saw = 0, peak_tri = 0, peak_vin = 0;
+        for (int32_t j = 0; j < 1024; ++j) {
+            peak_saw = std::max(peak_saw, std::fabs(t.saw[n * 1024 + j]));
+            peak_tri = std::max(peak_tri, std::fabs(t.triangle[n * 1024 + j]));
+            peak_vin = std::max(peak_vin, std::fabs(t.vintage_saw[n * 1024 + j]));
+        }
+        EXPECT_EQ(peak_saw, 0.5f);
+        EXPECT_EQ(peak_tri, 0.5f);
+        EXPECT_NEAR(peak_vin, 0.65f, 1e-7);
+    }
+}
+
+TEST(WaveTables, MinBlepIsTheSettlingStepItsAnchorsDescribe) {
+    const float* step = osc::MinBlepTable();
+    // The anchors, within 0.01: the step's shape, not its last digits.
+    const struct {
+        int32_t i;
+        double value;
+    } anchors[] = {{0, -1.3e-9},   {64, 0.00146},  {128, 0.08621},  {192, 0.62963},
+                   {256, 1.21005}, {320, 0.92638}, {384, 1.00782},  {448, 1.02009},
+                   {512, 0.96988}, {576, 1.03184}, {640, 0.97016},  {704, 1.02622},
+                   {768, 0.97786}, {261, 1.21398}};
+    for (const auto& a : anchors) EXPECT_NEAR(step[a.i], a.value, 0.01) << "entry " << a.i;
+    int32_t peak = 0;
+    for (int32_t i = 0; i < 2048; ++i) {
+        if (step[i] > step[peak]) peak = i;
+    }
+    EXPECT_NEAR(peak, 261, 2);
+    EXPECT_NEAR(step[peak], 1.21398, 0.001);
+    EXPECT_LT(step[181], 0.5f);
+    EXPECT_GT(step[182], 0.5f);
+    for (int32_t i = 1792; i < 2048; ++i) EXPECT_NEAR(step[i], 1.0, 2.3e-5) << i;
+    for (int32_t i = 1978; i < 2048; ++i) EXPECT_EQ(step[i], 1.0f) << i;
+    for (int32_t i = 2048; i < 2112; ++i) EXPECT_EQ(step[i], 0.0f) << i;
+}
+
+// ---- The table file -----------------------------------------------------------
+
+TEST(TableFile, MissingFileIsComputedWrittenWholeAndReadNextTime) {
+    TempDir dir;
+    {
+        HeldTables held(dir.Path());
+        ASSERT_TRUE(osc::TablesReady());
+    }
+    const std::vector<char> written = ReadBytes(dir.File());
+    ASSERT_EQ(written.size(), osctest::kTableFileSize);
+    EXPECT_EQ(written, ReadBytes(OSC_SEED_FILE)) << "the same tables as the build's";
+
+    // A valid file is what the next acquisition reads: mark one sample.
+    std::vector<char> marked = written;
+    const float marker = 0.123f;
+    std::memcpy(marked.data() + 4 * 5, &marker, 4);
+    WriteBytes(dir.File(), marked);
+    HeldTables held(dir.Path());
+    EXPECT_EQ(held.t().saw[5], marker);
+    EXPECT_EQ(ReadBytes(dir.File()), marked) << "a file read is left alone";
+}
+
+// Files that are short, long or hold pitch tables no generator may index:
+// each is refused, the tables are computed and the file written anew.
+TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
+    const std::vector<char> good = ReadBytes(OSC_SEED_FILE);
+    ASSERT_EQ(good.size(), osctest::kTableFileSize);
+    constexpr size_t kFrequencyBlock = 2101248;
+    constexpr size_t kNoteRowBlock = 2232320;
+    auto with_int = [&good](size_t offset, int32_t v) {
+        std::vector<char> b = good;
+        std::memcpy(b.data() + offset, &v, 4);
+        return b;
+    };
+    auto with_float = [&good](size_t offset, float v) {
+        std::vector<char> b = good;
+        std::memcpy(b.data() + offset, &v, 4);
+        return b;
+    };
+    const struct {
+        const char* why;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"truncated inside the wave rows", std::vector<char>(good.begin(), good.begin() + 1000)},
+        {"truncated inside the note rows",
+         std::vector<char>(good.begin(), good.begin() + kNoteRowBlock + 400)},
+        {"one byte short", std::vector<char>(good.begin(), good.end() - 1)},
+        {"oversized", [&good] { auto b = good; b.resize(b.size() + 4096, 7); return b; }()},
+        {"row offset beyond the table", with_int(kNoteRowBlock + 4 * 100, 0x7FFFFC00)},
+        {"negative row offset", with_int(kNoteRowBlock + 4 * 100, -1024)},
+        {"row offset not a whole row", with_int(kNoteRowBlock + 4 * 16384, 68 * 1024 + 3)},
+        {"row offsets falling", with_int(kNoteRowBlock + 4 * 20000, 0)},
+        {"a reachable pitch past the last row",
+         with_int(kNoteRowBlock + 4 * osc::kHighestPitchIndex, 128 * 1024)},
+        {"frequency not a number", with_float(kFrequencyBlock + 4 * 7, std::nanf(""))},
+        {"frequency infinite", with_float(kFrequencyBlock + 4 * 32767, INFINITY)},
+        {"frequencies not increasing", with_float(kFrequencyBlock + 4 * 9, 1.0f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempDir dir;
+        WriteBytes(dir.File(), c.bytes);
+        HeldTables held(dir.Path());
+        ASSERT_TRUE(osc::TablesReady());
+        EXPECT_EQ(held.t().note_row[16384], 68 * 1024);
+        EXPECT_EQ(held.t().frequency[9], reinterpret_cast<const float*>(good.data() + kFrequencyBlock)[9]);
+        EXPECT_EQ(ReadBytes(dir.File()), good) << "rewritten whole";
+        EXPECT_EQ(osctest::fs::directory_iterator(dir.Path())->path().filename(), "VAROza.dat")
+            << "no temporary file left";
+    }
+}
+
+TEST(TableFile, UnwritableDirectoryComputesWithoutFileOrMessage) {
+    TempDir dir;
+    // A plain file where the directory should be: nothing can be created in it.
+    const std::string not_a_directory = dir.Path() + "/plain";
+    WriteBytes(not_a_directory, {'x'});
+    vxhost::Host host(osctest::OscConfig(not_a_directory));
+    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
+    host.SetPinValue("osc", "Active", 5.0);
+    host.RecordOutput("osc", "Output");
+    host.Run(256);
+    EXPECT_TRUE(host.Messages().empty());
+    double energy = 0;
+    for (float s : host.Recorded("osc", "Output")) energy += double(s) * s;
+    EXPECT_GT(energy, 1.0) << "the computed tables play";
+    EXPECT_EQ(ReadBytes(not_a_directory), std::vector<char>{'x'});
+}
+
+TEST(TableFile, PathThatDoesNotFitIsSkipped) {
+    TempDir dir;
+    // 300 characters hold the directory but not the name after it.
+    std::string deep = dir.Path();
+    while (deep.size() < 290) deep += "/d";
+    osctest::fs::create_directories(deep);
+    HeldTables held(deep);
+    EXPECT_TRUE(osc::TablesReady()) << "computed";
+    EXPECT_FALSE(osctest::fs::exists(deep + "/VAROza.dat"));
+    char path[osc::kPathSize];
+    EXPECT_FALSE(osc::TableFilePath(path));
+}
+
+TEST(TableFile, PathUsesForwardSlashes) {
+    vxp::SetSystemDirectory("/tmp\\odd");
+    char path[osc::kPathSize];
+    ASSERT_TRUE(osc::TableFilePath(path));
+    EXPECT_STREQ(path, "/tmp/odd/VAROza.dat");
+    vxp::SetSystemDirectory("");
+}
+
+// ---- Shared ownership ---------------------------------------------------------
+
+TEST(WaveTables, TablesLiveWhileAnyInstanceHoldsThem) {
+    SeededDir dir;
+    vxp::SetSystemDirectory(dir.Path());
+    std::vector<int32_t> increments(osc::kPitchTableSize);
+    ASSERT_TRUE(osc::AcquireTables());
+    osc::LoadTables();
+    osc::ComputeRateTables(44100.0f, increments.data());
+    const float* saw = osc::Tables().saw;
+    ASSERT_TRUE(osc::AcquireTables());
+    osc::LoadTables();
+    EXPECT_EQ(osc::Tables().saw, saw) << "the second open shares them";
+    EXPECT_EQ(osc::Tables().ref_count, 2);
+    osc::ReleaseTables();
+    EXPECT_TRUE(osc::TablesReady()) << "one holder left";
+    EXPECT_EQ(osc::Tables().saw, saw);
+    osc::ReleaseTables();
+    EXPECT_EQ(osc::Tables().saw, nullptr) << "the last release frees them";
+    EXPECT_FALSE(osc::TablesReady());
+    // A new acquisition allocates and fills them again.
+    ASSERT_TRUE(osc::AcquireTables());
+    osc::LoadTables();
+    osc::ComputeRateTables(44100.0f, increments.data());
+    EXPECT_TRUE(osc::TablesReady());
+    EXPECT_EQ(osc::Tables().frequency[16384], 440.0f);
+    osc::ReleaseTables();
+    vxp::SetSystemDirectory("");
+}
+
+// Increments follow each instance's own rate: 440 Hz at 5 volts.
+TEST(WaveTables, IncrementsAreTheInstancesOwn) {
+    SeededDir dir;
+    HeldTables at44(dir.Path(), 44100.0f);
+    std::vector<int32_t> at48(osc::kPitchTableSize);
+    osc::ComputeRateTables(48000.0f, at48.data());
+    // lower rounding of single(440 / rate x 2^31), by hand.
+    EXPECT_EQ(at44.increments[16384], 21426140);
+    EXPECT_EQ(at48[16384], 19685266);
+    EXPECT_EQ(at44.increments[16384], 21426140) << "the 48 kHz instance retuned nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The step ring ----------------------------------------------------------------
+
+// InsertStep(A, t) adds A (1 - step(t + k)) to the next 31 frames, the step
+// read by linear interpolation at 64 points per frame; positions outside
+// [0, 1] are held to it, so no read leaves the table.
+TEST(StepRing, InsertStepAddsTheResidualOfABandLimitedStep) {
+    const float* step = osc::MinBlepTable();
+    osc::StepRing ring;
+    ring.InsertStep(2.0f, 0.25f);  // position 16: entries 16 + 64 k, no fraction
+    EXPECT_EQ(ring.count, 31);
+    std::vector<float> taken;
+    for (int k = 0; k < 33; ++k) taken.push_back(ring.Take());
+    for (int k = 0; k < 31; ++k) {
+        EXPECT_EQ(taken[k], 2.0f * (1.0f - step[16 + 64 * k])) << k;
+    }
+    EXPECT_EQ(taken[31], 0.0f) << "nothing pending after 31 frames";
+    EXPECT_EQ(ring.index, 31) << "moves only while something is pending";
+
+    // A second step 10 frames later adds to the pending entries and
+    // overwrites the stale ones; an odd whole position reads one entry lower.
+    osc::StepRing a;
+    a.InsertStep(1.0f, 0.5f);
+    for (int k = 0; k < 10; ++k) a.Take();
+    const float pending = a.ring[(a.index + 5) % 32];
+    a.InsertStep(-1.0f, 33.0f / 64.0f);  // position 33 reads entry 32
+    EXPECT_EQ(a.ring[(a.index + 5) % 32], pending + -1.0f * (1.0f - step[32 + 64 * 5]));
+    EXPECT_EQ(a.ring[(a.index + 25) % 32], -1.0f * (1.0f - step[32 + 64 * 25])) << "stale";
+
+    // Interpolation between neighbours.
+    osc::StepRing b;
+    b.InsertStep(1.0f, 0.1f);  // position 6.4: entry 6, fraction 0.4
+    const float g = 0.1f * 64.0f - 6.0f;
+    EXPECT_EQ(b.Take(), 1.0f * (1.0f - (step[6] + g * (step[7] - step[6]))));
+
+    // Out-of-range and NaN positions: held to [0, 1].
+    const struct {
+        float t;
+        float held;
+    } held[] = {{-3.0f, 0.0f}, {NAN, 0.0f}, {1.5f, 1.0f}, {INFINITY, 1.0f}, {31.0f, 1.0f}};
+    for (const auto& h : held) {
+        osc::StepRing r1, r2;
+        r1.InsertStep(1.0f, h.t);
+        r2.InsertStep(1.0f, h.held);
+        for (int k = 0; k < 31; ++k) EXPECT_EQ(r1.Take(), r2.Take()) << h.t << " " << k;
+    }
+}
+
+}  // namespace

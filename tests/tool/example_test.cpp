@@ -1,0 +1,79 @@
+// Every example patch in examples/ renders with the built deliverables, so
+// that none rots as the tool and the modules change: one test per file.
+// Each written output is a complete mono float WAV of the patch's length
+// holding numbers only.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tool_harness.h"
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ExamplePatches() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(VX_EXAMPLES_DIR))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The patch's length in samples, read as the format defines it.
+int64_t LengthInSamples(const nlohmann::json& patch) {
+    const nlohmann::json& length = patch.at("length");
+    if (length.contains("samples")) return length.at("samples").get<int64_t>();
+    const double rate = patch.value("sample_rate", 44100.0);
+    return static_cast<int64_t>(std::llround(length.at("seconds").get<double>() * rate));
+}
+
+class ToolExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ToolExample, RendersEveryRecordedOutput) {
+    const std::string path = std::string(VX_EXAMPLES_DIR) + "/" + GetParam();
+    std::ifstream in(path);
+    const nlohmann::json patch = nlohmann::json::parse(in);
+    TempDir dir;
+    const ToolResult r = RunTool({"render", path, "--modules", VX_MODULE_DIR, "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& line : Lines(r.err)) {
+        EXPECT_NE(line.rfind("warning:", 0), 0u) << line;  // progress lines may stand there
+    }
+    const size_t records = patch.contains("record") ? patch.at("record").size() : 0;
+    std::vector<std::string> written;
+    for (const std::string& line : Lines(r.out))
+        if (line.rfind("wrote ", 0) == 0) written.push_back(line.substr(6));
+    ASSERT_EQ(written.size(), records) << r.out;
+    EXPECT_EQ(FolderNames(dir / "out").size(), records);
+    for (const std::string& file : written) {
+        // A recorded MIDI output is a standard MIDI file; the rest are sound.
+        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mid") == 0) {
+            std::ifstream midi(file, std::ios::binary);
+            char tag[4] = {};
+            midi.read(tag, 4);
+            EXPECT_EQ(std::string(tag, 4), "MThd") << file;
+            continue;
+        }
+        const Sound sound = ReadWav(file);
+        EXPECT_EQ(sound.channels, 1) << file;
+        EXPECT_EQ(static_cast<int64_t>(sound.samples.size()), LengthInSamples(patch)) << file;
+        for (size_t i = 0; i < sound.samples.size(); ++i)
+            ASSERT_TRUE(std::isfinite(sound.samples[i])) << file << " frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ToolExample, ::testing::ValuesIn(ExamplePatches()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,89 @@
+// The render's output files on their own (host/tool/output_files.h): what a
+// failure or a signal while writing leaves behind (nothing), and what a
+// successful set replaces.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "output_files.h"
+#include "tool_error.h"
+#include "tool_harness.h"
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<float> kSamples(64, 0.5f);
+
+TEST(ToolOutputFiles, UnfinishedSetLeavesNothingNotEvenTheFoldersItMade) {
+    TempDir dir;
+    {
+        vxtool::OutputFiles files(dir / "new/deeper");
+        files.Write("a.wav", kSamples, 44100);
+        EXPECT_TRUE(Exists(dir / "new/deeper"));
+    }  // no Commit: a later step failed
+    EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(ToolOutputFiles, CommitReplacesEarlierFilesAndLeavesNoHiddenFile) {
+    TempDir dir;
+    WriteText(dir / "a.wav", "earlier");
+    vxtool::OutputFiles files(dir.Path());
+    files.Write("a.wav", kSamples, 44100);
+    files.Write("b.wav", kSamples, 44100);
+    EXPECT_EQ(files.Commit(), (std::vector<std::string>{dir / "a.wav", dir / "b.wav"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_EQ(ReadWav(dir / "a.wav").samples, kSamples);
+}
+
+// Every destination is checked again before the first rename: a folder that
+// appeared at the second file's name while the set was written fails the
+// commit with the first file's earlier contents untouched.
+TEST(ToolOutputFiles, CommitChecksEveryDestinationBeforeTheFirstRename) {
+    TempDir dir;
+    WriteText(dir / "a.wav", "earlier");
+    const std::vector<std::string> before_folder = Snapshot(dir.Path());
+    {
+        vxtool::OutputFiles files(dir.Path());
+        files.Check("a.wav");
+        files.Check("b.wav");
+        files.Write("a.wav", kSamples, 44100);
+        files.Write("b.wav", kSamples, 44100);
+        fs::create_directory(dir / "b.wav");
+        EXPECT_THROW(files.Commit(), vxtool::ToolError);
+    }
+    fs::remove(dir / "b.wav");
+    EXPECT_EQ(Snapshot(dir.Path()), before_folder);
+}
+
+// SIGTERM (or SIGINT, SIGHUP) while files are written ends the process by
+// that signal once the temporaries and the folder made for them are removed.
+TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
+    TempDir dir;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            vxtool::OutputFiles files(dir / "out");
+            files.Write("a.wav", kSamples, 44100);
+            kill(getpid(), SIGTERM);  // held back until the files are cleaned up
+            files.Write("b.wav", kSamples, 44100);
+            files.Commit();
+        } catch (const vxtool::ToolError&) {
+        }
+        _exit(0);  // reached only when the signal did not end the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tooltest
