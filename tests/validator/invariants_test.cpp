@@ -58,7 +58,7 @@ TEST(Invariants, FiniteInputGivesFiniteOutput) {
         rig.FeedAudioInputs(SeededSamples(seed, Range::Tame));
         rig.RecordOutputs();
         ChangeOneValueAtEachCut(rig, seed, Range::Tame);
-        rig.Run(16384);
+        rig.Run(32768);
         const vxhost::Instance& m = rig.Instance(0);
         const std::vector<int32_t> pins = rig.AudioOutputPins();
         const std::vector<std::vector<float>> outputs = rig.AudioOutputs(0);

@@ -25,7 +25,7 @@ using namespace validator;
 namespace {
 
 constexpr int32_t kInstances = 3;
-constexpr int32_t kSteps = 1000;
+constexpr int32_t kSteps = 3000;
 // GO_PIN_CHANGED deliveries one outside action may cause, in all panels
 // together: the change itself and the echoes of the writes it prompts. The
 // deliverables need at most 6 today; a panel that keeps answering its own

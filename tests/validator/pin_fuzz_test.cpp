@@ -105,7 +105,7 @@ TEST(PinFuzz, EveryListValueThenRandomValuesAndStatuses) {
         rig.OnCut([&](vxhost::Instance& instance, uint32_t clock) {
             FuzzAtCut(rig, instance, clock, random, sweep, counts);
         });
-        rig.Run(16384);
+        rig.Run(65536);
         EXPECT_TRUE(sweep.empty()) << "the run ended before every list value was given";
     }
     std::printf("validator: pin fuzz: %lld values, %lld statuses, %lld MIDI messages\n",
