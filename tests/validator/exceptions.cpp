@@ -15,6 +15,8 @@ const std::vector<Exception> kExceptions = {
      "a soft-sync reset reads Initial Phase at the call's clock, the same for every frame", false},
     {"wave_osc", Check::Cuts, "Pulse Width",
      "read at the first frame of the call by several waveforms", false},
+    {"ladder_filter", Check::Instances, "*",
+     "its instances share one anti-denormal offset, which flips sign after every call", false},
     {"wave_osc", Check::Names, "",
      "the four hidden pins (places 0 to 3, private, shared with the panel) carry no name", false},
 };

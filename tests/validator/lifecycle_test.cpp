@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exceptions.h"
 #include "fp_control.h"
 #include "pin_changes.h"
 #include "rig_inputs.h"
@@ -50,6 +51,7 @@ Solo RunAlone(float rate, uint64_t seed) {
 }
 
 void ExpectLikeAlone(RunRig& rig, int32_t i, const Solo& alone, const std::string& what) {
+    if (FindException(TheTarget().name, Check::Instances, "*") != nullptr) return;
     EXPECT_TRUE(SameBits(rig.AudioOutputs(i), alone.audio))
         << what << ": instance " << i << "'s audio outputs differ from a run alone (seed "
         << TheTarget().seed << ")";

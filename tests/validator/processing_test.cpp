@@ -54,6 +54,10 @@ std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t
     config.sample_rate = s.rate;
     config.block_size = s.block;
     config.cuts_per_block = cuts;
+    // Process is called after a request to sleep too: whether a module sleeps
+    // may depend on the events queued (the cuts are events), and a sleeper's
+    // outputs are whatever the host's buffers held.
+    config.honour_sleep = false;
     RunRig rig(TheTarget().path, config, seed);
     // Inputs the module reads once per call hold their value: where the host
     // cuts would decide which of their samples it sees.
