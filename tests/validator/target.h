@@ -23,7 +23,7 @@ void SetTarget(const Target& target);
 // Which entry points a deliverable exports.
 enum class Interface {
     Current,   // getModuleProperties and makeModule
-    Older,     // only main: the older interface, which our host cannot drive yet
+    Older,     // only main (the older interface), and our host cannot load it
     Unloadable,
 };
 // error: why it does not load (Unloadable) or what it lacks (Older).
