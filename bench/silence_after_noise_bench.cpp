@@ -27,6 +27,11 @@ struct Row {
 
 const Row kRows[] = {
     {"state_variable_filter.vxm", "Signal", {{"Pitch", 5.0}, {"Resonance", 3.0}}},
+    // mode 4: 24 dB low-pass.
+    {"ladder_filter.vxm", "in l", {{"mode", 4}, {"f", 5.0}, {"q", 5.0}}},
+    // Waveform 12: BPF Noise, its band-pass filter the oscillator's one
+    // recursion; Active streams (noise, then zeros), so it keeps running.
+    {"wave_osc.vxm", "Active", {{"Waveform", 12}}},
 };
 
 constexpr int32_t kBlock = 256;
