@@ -3,48 +3,34 @@
 // blocks of 256, called the way the host calls them.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "block_bench.h"
 #include "noise.h"
 #include "vx_host/vx_host.h"
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+using vxbench::kBlock;
 
 // Fills an input with the same block on every call.
 void Stream(vxhost::Host& host, const char* pin, std::vector<float> block) {
-    host.SetInputCallback("m", pin, [block](uint32_t, float* buffer, int32_t frames) {
-        std::copy(block.begin(), block.begin() + frames, buffer);
-    });
+    vxbench::RepeatBlock(host, "m", pin, std::move(block));
 }
 
 void Streaming(benchmark::State& state, const char* deliverable,
                std::function<void(vxhost::Host&)> setup) {
-    vxhost::HostConfig config;
-    config.sample_rate = 44100.0f;
-    config.block_size = kBlock;
-    config.record_transcript = false;
-    vxhost::Host host(config);
+    vxhost::Host host(vxbench::BlockConfig());
     vxhost::Instance& m = host.AddInstance(std::string(VX_MODULE_DIR) + "/" + deliverable, "m");
     setup(host);
     // The first block opens the module and delivers the status events that
     // select its streaming function; then the buffers hold the inputs.
     host.RunBlock();
-
-    for (auto _ : state) {
-        m.Audio().CallProcess(0, kBlock);
-        benchmark::ClobberMemory();
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.SetItemsProcessed(int64_t(samples));
-    // Seconds per sample, shown with an SI prefix (n = nanoseconds).
-    state.counters["per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::TimeBlocks(state, m);
 }
 
 // A pulse every 32 samples: eight steps (and eight status reports) a block.

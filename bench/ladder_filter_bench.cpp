@@ -4,33 +4,28 @@
 // (every sample recomputes the cutoff; "update" is 1 in both).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "block_bench.h"
 #include "noise.h"
 #include "vx_host/vx_host.h"
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+using vxbench::kBlock;
 
 std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/ladder_filter.vxm"; }
 
 void Feed(vxhost::Host& host, const char* pin, std::vector<float> block) {
-    host.SetInputCallback("ladder", pin, [block](uint32_t, float* buffer, int32_t frames) {
-        std::copy(block.begin(), block.begin() + frames, buffer);
-    });
+    vxbench::RepeatBlock(host, "ladder", pin, std::move(block));
 }
 
 // Arguments: mode (0-9), stereo (0/1), audio-rate cutoff (0/1).
 void Ladder(benchmark::State& state) {
-    vxhost::HostConfig config;
-    config.sample_rate = 44100.0f;
-    config.block_size = kBlock;
-    config.record_transcript = false;
-    vxhost::Host host(config);
+    vxhost::Host host(vxbench::BlockConfig());
     vxhost::Instance& ladder = host.AddInstance(ModulePath(), "ladder");
     host.SetPinValue("ladder", "mode", double(state.range(0)));
     host.SetPinValue("ladder", "stereo", double(state.range(1)));
@@ -44,15 +39,7 @@ void Ladder(benchmark::State& state) {
     }
     // The first block opens the filter and selects mono or stereo.
     host.RunBlock();
-
-    for (auto _ : state) {
-        ladder.Audio().CallProcess(0, kBlock);
-        benchmark::ClobberMemory();
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.SetItemsProcessed(int64_t(samples));
-    state.counters["per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::TimeBlocks(state, ladder);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "block_bench.h"
 #include "noise.h"
 #include "vx_host/vx_host.h"
 
@@ -34,18 +35,13 @@ const Row kRows[] = {
     {"wave_osc.vxm", "Active", {{"Waveform", 12}}},
 };
 
-constexpr int32_t kBlock = 256;
-constexpr float kRate = 44100.0f;
 // Noise for a quarter of a second, then silence for two seconds before the
 // measurement starts: long enough for the state to decay into denormals.
 constexpr int64_t kNoiseSamples = 11025;
 constexpr int64_t kSettleSamples = 88200;
 
 void SilenceAfterNoise(benchmark::State& state, const Row& row, bool flush) {
-    vxhost::HostConfig config;
-    config.sample_rate = kRate;
-    config.block_size = kBlock;
-    config.record_transcript = false;
+    vxhost::HostConfig config = vxbench::BlockConfig();
     config.flush_denormals = flush;
     vxhost::Host host(config);
     vxhost::Instance& m =
@@ -59,15 +55,7 @@ void SilenceAfterNoise(benchmark::State& state, const Row& row, bool flush) {
             buffer[i] = clock + i < noise.size() ? noise[clock + i] : 0.0f;
     });
     host.Run(kNoiseSamples + kSettleSamples);
-
-    for (auto _ : state) {
-        m.Audio().CallProcess(0, kBlock);
-        benchmark::ClobberMemory();
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.SetItemsProcessed(int64_t(samples));
-    state.counters["per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::TimeBlocks(state, m);
 }
 
 }  // namespace

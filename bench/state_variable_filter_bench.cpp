@@ -4,17 +4,17 @@
 // recompute) and with "Pitch" sweeping (every refresh recomputes the cutoff).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "block_bench.h"
 #include "noise.h"
 #include "vx_host/vx_host.h"
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+using vxbench::kBlock;
 
 std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm"; }
 
@@ -29,41 +29,23 @@ std::vector<float> PitchRamp(float from, float to) {
 }
 
 void Streaming(benchmark::State& state, bool khz, bool sweep) {
-    vxhost::HostConfig config;
-    config.sample_rate = 44100.0f;
-    config.block_size = kBlock;
-    config.record_transcript = false;
-    vxhost::Host host(config);
+    vxhost::Host host(vxbench::BlockConfig());
     vxhost::Instance& svf = host.AddInstance(ModulePath(), "svf");
     host.SetPinValue("svf", "Freq Scale", khz ? "1 Volt/kHz" : "1 Volt/Octave");
     host.SetPinValue("svf", "Resonance", 3.0);
 
-    const std::vector<float> noise = NoiseBlock();
-    host.SetInputCallback("svf", "Signal", [noise](uint32_t, float* buffer, int32_t frames) {
-        std::copy(noise.begin(), noise.begin() + frames, buffer);
-    });
+    vxbench::RepeatBlock(host, "svf", "Signal", NoiseBlock());
     if (sweep) {
         // Around 440 Hz on either scale.
-        const std::vector<float> ramp = khz ? PitchRamp(0.02f, 0.08f) : PitchRamp(0.4f, 0.6f);
-        host.SetInputCallback("svf", "Pitch", [ramp](uint32_t, float* buffer, int32_t frames) {
-            std::copy(ramp.begin(), ramp.begin() + frames, buffer);
-        });
+        vxbench::RepeatBlock(host, "svf", "Pitch",
+                             khz ? PitchRamp(0.02f, 0.08f) : PitchRamp(0.4f, 0.6f));
     } else {
         host.SetPinValue("svf", "Pitch", khz ? 0.44 : 5.0);
     }
     // The first block opens the filter and delivers the status events that
     // select its streaming function; then the buffers hold the inputs.
     host.RunBlock();
-
-    for (auto _ : state) {
-        svf.Audio().CallProcess(0, kBlock);
-        benchmark::ClobberMemory();
-    }
-    const double samples = double(state.iterations()) * kBlock;
-    state.SetItemsProcessed(int64_t(samples));
-    // Seconds per sample, shown with an SI prefix (n = nanoseconds).
-    state.counters["per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::TimeBlocks(state, svf);
 }
 
 }  // namespace

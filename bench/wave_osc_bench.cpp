@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "block_bench.h"
 #include "vx_host/vx_host.h"
 #include "vx_platform/platform.h"
 #include "wave_synthesis.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kBlock = 256;
+using vxbench::kBlock;
 constexpr float kRate = 44100.0f;
 
 const char* const kWaveforms[] = {
@@ -87,8 +88,7 @@ void PolyBlepSaw(benchmark::State& state) {
         osc.Saw(out.data(), kBlock);
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = benchmark::Counter(
-        double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::ReportPerSample(state);
 }
 
 void PolyBlepSquare(benchmark::State& state) {
@@ -98,8 +98,7 @@ void PolyBlepSquare(benchmark::State& state) {
         osc.Square(out.data(), kBlock);
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = benchmark::Counter(
-        double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    vxbench::ReportPerSample(state);
 }
 
 // Nanoseconds per sample of the PolyBLEP saw, measured once for the ratios.
@@ -122,10 +121,7 @@ double PolyBlepSawNs() {
 // ---- The deliverable ---------------------------------------------------------
 
 void Generator(benchmark::State& state, int wave, bool sync) {
-    vxhost::HostConfig config;
-    config.sample_rate = kRate;
-    config.block_size = kBlock;
-    config.record_transcript = false;
+    vxhost::HostConfig config = vxbench::BlockConfig();  // at kRate
     config.cache_directory = CacheDir();
     config.print_messages = false;
     vxhost::Host host(config);
@@ -142,13 +138,8 @@ void Generator(benchmark::State& state, int wave, bool sync) {
         });
     }
     host.RunBlock();
-    for (auto _ : state) {
-        osc.Audio().CallProcess(0, kBlock);
-        benchmark::ClobberMemory();
-    }
+    vxbench::TimeBlocks(state, osc);
     const double samples = double(state.iterations()) * kBlock;
-    state.counters["per_sample"] =
-        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Time per sample over the PolyBLEP saw's: below 1 is cheaper.
     state.counters["vs_polyblep_saw"] = benchmark::Counter(
         samples * PolyBlepSawNs() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

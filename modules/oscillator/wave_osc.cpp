@@ -196,38 +196,6 @@ public:
         // a valid Waveform arrives.
     }
 
-    void GenerateSine(int32_t o, int32_t n) { RunTable<Wave::Sine, false>(o, n); }
-    void GenerateSawtooth(int32_t o, int32_t n) { RunTable<Wave::Sawtooth, false>(o, n); }
-    void GenerateRamp(int32_t o, int32_t n) { RunTable<Wave::Ramp, false>(o, n); }
-    void GenerateSquare(int32_t o, int32_t n) { RunTable<Wave::Square, false>(o, n); }
-    void GeneratePulse(int32_t o, int32_t n) { RunTable<Wave::Pulse, false>(o, n); }
-    void GenerateBiPulse(int32_t o, int32_t n) { RunTable<Wave::BiPulse, false>(o, n); }
-    void GenerateTriangle(int32_t o, int32_t n) { RunTable<Wave::Triangle, false>(o, n); }
-    void GenerateVintageSaw(int32_t o, int32_t n) { RunTable<Wave::VintageSaw, false>(o, n); }
-    void GenerateExpSaw(int32_t o, int32_t n) { RunTable<Wave::ExpSaw, false>(o, n); }
-    void GenerateMorphTriangle(int32_t o, int32_t n) {
-        RunTable<Wave::MorphTriangle, false>(o, n);
-    }
-    void GenerateParabola(int32_t o, int32_t n) { RunTable<Wave::Parabola, false>(o, n); }
-    void GenerateSawSquare(int32_t o, int32_t n) { RunTable<Wave::SawSquare, false>(o, n); }
-
-    void GenerateSineSync(int32_t o, int32_t n) { RunTable<Wave::Sine, true>(o, n); }
-    void GenerateSawtoothSync(int32_t o, int32_t n) { RunTable<Wave::Sawtooth, true>(o, n); }
-    void GenerateRampSync(int32_t o, int32_t n) { RunTable<Wave::Ramp, true>(o, n); }
-    void GenerateSquareSync(int32_t o, int32_t n) { RunTable<Wave::Square, true>(o, n); }
-    void GeneratePulseSync(int32_t o, int32_t n) { RunTable<Wave::Pulse, true>(o, n); }
-    void GenerateBiPulseSync(int32_t o, int32_t n) { RunTable<Wave::BiPulse, true>(o, n); }
-    void GenerateTriangleSync(int32_t o, int32_t n) { RunTable<Wave::Triangle, true>(o, n); }
-    void GenerateVintageSawSync(int32_t o, int32_t n) {
-        RunTable<Wave::VintageSaw, true>(o, n);
-    }
-    void GenerateExpSawSync(int32_t o, int32_t n) { RunTable<Wave::ExpSaw, true>(o, n); }
-    void GenerateMorphTriangleSync(int32_t o, int32_t n) {
-        RunTable<Wave::MorphTriangle, true>(o, n);
-    }
-    void GenerateParabolaSync(int32_t o, int32_t n) { RunTable<Wave::Parabola, true>(o, n); }
-    void GenerateSawSquareSync(int32_t o, int32_t n) { RunTable<Wave::SawSquare, true>(o, n); }
-
     // White noise, one generator value per frame.
     void GenerateWhiteNoise(int32_t offset, int32_t count) {
         float* const output = m_output + offset;
@@ -339,28 +307,33 @@ private:
         m_blep_phase = p0 > 0.0f ? p0 : 0.0f;
     }
 
+    // The process functions by Waveform: the twelve table waveforms run
+    // free or hard-synced; the noise and step generators handle Sync Phase
+    // In themselves.
+    template <bool kSync>
+    static const Generator* Generators() {
+        static const Generator kTable[kWaveforms] = {
+            &Module::RunTable<Wave::Sine, kSync>,
+            &Module::RunTable<Wave::Sawtooth, kSync>,
+            &Module::RunTable<Wave::Ramp, kSync>,
+            &Module::RunTable<Wave::Square, kSync>,
+            &Module::RunTable<Wave::Pulse, kSync>,
+            &Module::RunTable<Wave::BiPulse, kSync>,
+            &Module::RunTable<Wave::Triangle, kSync>,
+            &Module::RunTable<Wave::VintageSaw, kSync>,
+            &Module::RunTable<Wave::ExpSaw, kSync>,
+            &Module::RunTable<Wave::MorphTriangle, kSync>,
+            &Module::RunTable<Wave::Parabola, kSync>,
+            &Module::RunTable<Wave::SawSquare, kSync>,
+            &Module::GenerateBpfNoise,
+            &Module::GenerateWhiteNoise,
+            &Module::GenerateSawMinBlep,
+            &Module::GenerateSquareMinBlep,
+        };
+        return kTable;
+    }
+
     void SelectProcess() {
-        static const Generator kFree[kWaveforms] = {
-            &Module::GenerateSine,          &Module::GenerateSawtooth,
-            &Module::GenerateRamp,          &Module::GenerateSquare,
-            &Module::GeneratePulse,         &Module::GenerateBiPulse,
-            &Module::GenerateTriangle,      &Module::GenerateVintageSaw,
-            &Module::GenerateExpSaw,        &Module::GenerateMorphTriangle,
-            &Module::GenerateParabola,      &Module::GenerateSawSquare,
-            &Module::GenerateBpfNoise,      &Module::GenerateWhiteNoise,
-            &Module::GenerateSawMinBlep,    &Module::GenerateSquareMinBlep,
-        };
-        // The noise and step generators handle Sync Phase In themselves.
-        static const Generator kSynced[kWaveforms] = {
-            &Module::GenerateSineSync,      &Module::GenerateSawtoothSync,
-            &Module::GenerateRampSync,      &Module::GenerateSquareSync,
-            &Module::GeneratePulseSync,     &Module::GenerateBiPulseSync,
-            &Module::GenerateTriangleSync,  &Module::GenerateVintageSawSync,
-            &Module::GenerateExpSawSync,    &Module::GenerateMorphTriangleSync,
-            &Module::GenerateParabolaSync,  &Module::GenerateSawSquareSync,
-            &Module::GenerateBpfNoise,      &Module::GenerateWhiteNoise,
-            &Module::GenerateSawMinBlep,    &Module::GenerateSquareMinBlep,
-        };
         m_last_master_phase = 0.0f;
         m_pitch_valid = false;
         ResetPhase();
@@ -369,7 +342,9 @@ private:
             // A Waveform outside the list leaves the current function; so
             // does a missing table, which no generator may read.
             if (w >= 0 && w < kWaveforms && osc::TablesReady()) {
-                SetProcessFunction(m_sync_streaming ? kSynced[w] : kFree[w]);
+                const Generator* const generators =
+                    m_sync_streaming ? Generators<true>() : Generators<false>();
+                SetProcessFunction(generators[w]);
             }
         } else {
             m_countdown = BlockSize();

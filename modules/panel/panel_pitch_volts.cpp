@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "panel_audio.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "two_way_volts_gui.h"
 #include "volt_scales.h"
 
 namespace {
 
-enum Pin : int32_t { HZ_IN, HZ_OUT, VOLTS_IN, VOLTS_OUT, FREQ_SCALE };
+// Hz in and out and Volts in and out are the converter pins 0 to 3.
+constexpr int32_t FREQ_SCALE = 4;
 
 const panel::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Hz"},
@@ -33,17 +34,12 @@ public:
     using panel::MwModule<>::MwModule;
 };
 
-class GuiModule : public panel::BusyGuardedGui {
+class GuiModule : public panel::TwoWayVoltsGui {
 public:
-    using BusyGuardedGui::BusyGuardedGui;
+    using TwoWayVoltsGui::TwoWayVoltsGui;
 
     void Initialise(bool restored) override {
-        if (!restored) {
-            AddPanelPins(kPins);
-            WriteFloat(HZ_IN, 0.0f);
-        }
-        m_hz = ReadFloat(HZ_IN);
-        if (m_hz == 0.0f) m_hz = ReadFloat(HZ_OUT);
+        InitialiseValue(restored, kPins);
         // The stored voltage too, so that a scale change before any change
         // of a Volts pin converts the restored voltage, not 0 V.
         m_volts = ReadFloat(VOLTS_IN);
@@ -54,48 +50,29 @@ public:
 
     void OnPinChanged(VXGuiPin& pin) override {
         const int32_t index = pin.GetIndex();
-        switch (index) {
-        case HZ_IN:
-        case HZ_OUT:
-            if (!ReadIfChanged(index, m_hz)) return;
-            HzToVolts();
-            WritePinGuarded(index == HZ_IN ? HZ_OUT : HZ_IN, m_hz);
-            break;
-        case VOLTS_IN:
-        case VOLTS_OUT:
-            if (!ReadIfChanged(index, m_volts)) return;
-            VoltsToHz();
-            WritePinGuarded(index == VOLTS_IN ? VOLTS_OUT : VOLTS_IN, m_volts);
-            break;
-        case FREQ_SCALE:
-            m_scale_mode = ReadInt(FREQ_SCALE);
-            VoltsToHz();
-            break;
+        if (index != FREQ_SCALE) {
+            OnConverterPinChanged(index);
+            return;
         }
+        m_scale_mode = ReadInt(FREQ_SCALE);
+        VoltsToValue();
     }
 
 private:
-    void HzToVolts() {
-        panel::BusyScope busy(m_busy);
-        if (!busy.Entered()) return;
-        if (m_scale_mode == VOLT_PER_OCTAVE) m_volts = panel::HzToVoltsPerOctave(m_hz);
-        else if (m_scale_mode == VOLT_PER_KHZ) m_volts = panel::HzToVoltsPerKhz(m_hz);
-        WriteFloat(VOLTS_IN, m_volts);
-        WriteFloat(VOLTS_OUT, m_volts);
+    // A scale outside the list converts nothing: the other side keeps its value.
+    float ToVolts(float hz) override {
+        if (m_scale_mode == VOLT_PER_OCTAVE) return panel::HzToVoltsPerOctave(hz);
+        if (m_scale_mode == VOLT_PER_KHZ) return panel::HzToVoltsPerKhz(hz);
+        return m_volts;
     }
 
-    void VoltsToHz() {
-        panel::BusyScope busy(m_busy);
-        if (!busy.Entered()) return;
-        if (m_scale_mode == VOLT_PER_OCTAVE) m_hz = panel::VoltsPerOctaveToHz(m_volts);
-        else if (m_scale_mode == VOLT_PER_KHZ) m_hz = panel::VoltsPerKhzToHz(m_volts);
-        WriteFloat(HZ_IN, m_hz);
-        WriteFloat(HZ_OUT, m_hz);
+    float FromVolts(float volts) override {
+        if (m_scale_mode == VOLT_PER_OCTAVE) return panel::VoltsPerOctaveToHz(volts);
+        if (m_scale_mode == VOLT_PER_KHZ) return panel::VoltsPerKhzToHz(volts);
+        return m_value;
     }
 
     int32_t m_scale_mode = 0;
-    float m_hz = 0.0f;
-    float m_volts = 0.0f;
 };
 
 }  // namespace

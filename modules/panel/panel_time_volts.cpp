@@ -7,13 +7,11 @@
 #include <cstdint>
 
 #include "panel_audio.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "two_way_volts_gui.h"
 #include "volt_scales.h"
 
 namespace {
-
-enum Pin : int32_t { MS_IN, MS_OUT, VOLTS_IN, VOLTS_OUT };
 
 const panel::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Time (ms)"},
@@ -30,56 +28,18 @@ public:
     using panel::MwModule<>::MwModule;
 };
 
-class GuiModule : public panel::BusyGuardedGui {
+// Pins: "Time (ms)" in and out, then Volts in and out.
+class GuiModule : public panel::TwoWayVoltsGui {
 public:
-    using BusyGuardedGui::BusyGuardedGui;
+    using TwoWayVoltsGui::TwoWayVoltsGui;
 
-    void Initialise(bool restored) override {
-        if (!restored) {
-            AddPanelPins(kPins);
-            WriteFloat(MS_IN, 0.0f);
-        }
-        m_ms = ReadFloat(MS_IN);
-        if (m_ms == 0.0f) m_ms = ReadFloat(MS_OUT);
-    }
+    void Initialise(bool restored) override { InitialiseValue(restored, kPins); }
 
-    void OnPinChanged(VXGuiPin& pin) override {
-        const int32_t index = pin.GetIndex();
-        switch (index) {
-        case MS_IN:
-        case MS_OUT:
-            if (!ReadIfChanged(index, m_ms)) return;
-            MsToVolts();
-            WritePinGuarded(index == MS_IN ? MS_OUT : MS_IN, m_ms);
-            break;
-        case VOLTS_IN:
-        case VOLTS_OUT:
-            if (!ReadIfChanged(index, m_volts)) return;
-            VoltsToMs();
-            WritePinGuarded(index == VOLTS_IN ? VOLTS_OUT : VOLTS_IN, m_volts);
-            break;
-        }
-    }
+    void OnPinChanged(VXGuiPin& pin) override { OnConverterPinChanged(pin.GetIndex()); }
 
 private:
-    void MsToVolts() {
-        panel::BusyScope busy(m_busy);
-        if (!busy.Entered()) return;
-        m_volts = panel::MsToVolts(m_ms);
-        WriteFloat(VOLTS_IN, m_volts);
-        WriteFloat(VOLTS_OUT, m_volts);
-    }
-
-    void VoltsToMs() {
-        panel::BusyScope busy(m_busy);
-        if (!busy.Entered()) return;
-        m_ms = panel::VoltsToMs(m_volts);
-        WriteFloat(MS_IN, m_ms);
-        WriteFloat(MS_OUT, m_ms);
-    }
-
-    float m_ms = 0.0f;
-    float m_volts = 0.0f;
+    float ToVolts(float ms) override { return panel::MsToVolts(ms); }
+    float FromVolts(float volts) override { return panel::VoltsToMs(volts); }
 };
 
 }  // namespace

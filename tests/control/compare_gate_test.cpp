@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "module_rig.h"
 #include "noise.h"
 #include "sleep_protocol.h"
@@ -31,45 +32,16 @@ TEST(CompareGate, IdentityAndPinsAsTheHostSeesThem) {
     EXPECT_EQ(d.identity.about, "MW_RizedUzuv v1.4");
     EXPECT_EQ(d.identity.sdk_version, 2230);
     EXPECT_EQ(d.identity.flags, 0);
-    const struct {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        const char* default_text;
-        const char* extra;
-    } expected[] = {
+    vxtest::ExpectPins(d.pins, {
         {"Input A", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"Input B", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"Match Tolerance", DR_IN, DT_FSAMPLE, "0.00001", nullptr},
         {"Gate", DR_OUT, DT_FSAMPLE, "0", nullptr},
         {"Gate Mode", DR_SETTING, DT_CHOICE, "0", "On/Off, Trigger"},
         {"Match Mode", DR_SETTING, DT_CHOICE, "0", "A EQ B,A GT B,A GE B"},
-    };
-    ASSERT_EQ(d.pins.size(), std::size(expected));
-    for (size_t i = 0; i < d.pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        const vxhost::PinInfo& pin = d.pins[i];
-        EXPECT_EQ(pin.name, expected[i].name);
-        EXPECT_EQ(pin.direction, expected[i].direction);
-        EXPECT_EQ(pin.datatype, expected[i].datatype);
-        EXPECT_EQ(pin.has_default, true);
-        EXPECT_EQ(pin.default_text, expected[i].default_text);
-        EXPECT_EQ(pin.has_extra, expected[i].extra != nullptr);
-        if (expected[i].extra) {
-            EXPECT_EQ(pin.extra, expected[i].extra);
-        }
-        EXPECT_EQ(pin.flags, 0);
-        EXPECT_NE(pin.variable, nullptr);
-        EXPECT_EQ(pin.audio_index, int32_t(i));
-    }
+    });
 
-    const auto library = vxhost::Library::Load(vxtest::ModulePath(kGate));
-    VXModuleProperties p{nullptr, nullptr, nullptr, -1, -1, -1};
-    EXPECT_EQ(library->GetModuleProperties(1, &p), 0);
-    EXPECT_EQ(p.name, nullptr);
-    EXPECT_EQ(p.sdk_version, 2230);  // written for every index
-    EXPECT_EQ(library->MakeModule(0, 2, vxhost::HostCallback(), 0), nullptr);
-    EXPECT_EQ(library->MakeModule(1, 1, vxhost::HostCallback(), 0), nullptr);
+    vxtest::ExpectAudioSideOnly(kGate, 2230);  // the version written for every index
 }
 
 struct Sample {

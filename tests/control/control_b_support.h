@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "module_rig.h"
 #include "vx_host/vx_host.h"
 
@@ -19,13 +20,7 @@ namespace controltest {
 
 // ---- Identity and pins ----------------------------------------------------
 
-struct ExpectedPin {
-    const char* name;
-    int32_t direction;
-    int32_t datatype;
-    const char* default_text;  // null: none declared
-    const char* extra;         // null: none declared
-};
+using vxtest::ExpectedPin;
 
 struct ExpectedIdentity {
     const char* name;
@@ -48,36 +43,9 @@ inline void ExpectIdentityAndPins(const std::string& deliverable, const Expected
     EXPECT_EQ(d.identity.extra_flags, 0);
     EXPECT_FALSE(d.has_panel);
 
-    ASSERT_EQ(d.pins.size(), pins.size());
-    for (size_t i = 0; i < pins.size(); ++i) {
-        const vxhost::PinInfo& pin = d.pins[i];
-        const ExpectedPin& e = pins[i];
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(pin.name, e.name);
-        EXPECT_EQ(pin.direction, e.direction);
-        EXPECT_EQ(pin.datatype, e.datatype);
-        EXPECT_EQ(pin.has_default, e.default_text != nullptr);
-        if (e.default_text) {
-            EXPECT_EQ(pin.default_text, e.default_text);
-        }
-        EXPECT_EQ(pin.has_extra, e.extra != nullptr);
-        if (e.extra) {
-            EXPECT_EQ(pin.extra, e.extra);
-        }
-        EXPECT_EQ(pin.flags, 0);
-        EXPECT_NE(pin.variable, nullptr);
-        EXPECT_EQ(pin.audio_index, int32_t(i));
-    }
-
-    const auto library = vxhost::Library::Load(path);
-    static const char kUntouched[] = "untouched";
-    VXModuleProperties p{kUntouched, kUntouched, kUntouched, -1, -1, -1};
-    EXPECT_EQ(library->GetModuleProperties(1, &p), 0);
-    EXPECT_EQ(p.name, kUntouched);
-    EXPECT_EQ(p.sdk_version, 2230);  // written before the index is looked at
-    EXPECT_EQ(library->MakeModule(1, 1, vxhost::HostCallback(), 0), nullptr);
-    EXPECT_EQ(library->MakeModule(0, 2, vxhost::HostCallback(), 0), nullptr);
-    EXPECT_EQ(library->MakeModule(0, 3, vxhost::HostCallback(), 0), nullptr);
+    vxtest::ExpectPins(d.pins, pins);
+    // The version is written before the index is looked at.
+    vxtest::ExpectAudioSideOnly(deliverable, 2230);
 }
 
 // ---- Statuses and sleep ----------------------------------------------------

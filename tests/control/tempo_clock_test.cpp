@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "module_rig.h"
 #include "sleep_protocol.h"
 #include "vx_host/vx_host.h"
@@ -54,49 +55,18 @@ TEST(TempoClock, IdentityAndPinsAsTheHostSeesThem) {
               "Clock - Connect to clock input on a sequencer (0V/5V)\n"
               "Impulse - Single-sample 5V impulse every 'Cycles' cycles");
     EXPECT_EQ(d.identity.sdk_version, 2150);
-    const struct {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        const char* default_text;
-        const char* extra;
-    } expected[] = {
+    vxtest::ExpectPins(d.pins, {
         {"Freq", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"Reset", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"Cycles", DR_IN, DT_FSAMPLE, "16", "32,1,32,1"},
         {"Clock", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
         {"Impulse", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
         {"Mode", DR_IN, DT_CHOICE, "0", "Hz,BPM"},
-    };
-    ASSERT_EQ(d.pins.size(), std::size(expected));
-    for (size_t i = 0; i < d.pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        const vxhost::PinInfo& pin = d.pins[i];
-        EXPECT_EQ(pin.name, expected[i].name);
-        EXPECT_EQ(pin.direction, expected[i].direction);
-        EXPECT_EQ(pin.datatype, expected[i].datatype);
-        EXPECT_EQ(pin.has_default, expected[i].default_text != nullptr);
-        if (expected[i].default_text) {
-            EXPECT_EQ(pin.default_text, expected[i].default_text);
-        }
-        EXPECT_EQ(pin.has_extra, expected[i].extra != nullptr);
-        if (expected[i].extra) {
-            EXPECT_EQ(pin.extra, expected[i].extra);
-        }
-        EXPECT_EQ(pin.flags, 0);
-        EXPECT_NE(pin.variable, nullptr);
-        EXPECT_EQ(pin.audio_index, int32_t(i));
-    }
+    });
 
     // The version is written for every index; only index 0 names the module.
-    const auto library = vxhost::Library::Load(vxtest::ModulePath(kClock));
-    VXModuleProperties p{nullptr, nullptr, nullptr, -1, -1, -1};
-    EXPECT_EQ(library->GetModuleProperties(1, &p), 0);
-    EXPECT_EQ(p.name, nullptr);
+    const VXModuleProperties p = vxtest::ExpectAudioSideOnly(kClock, 2150);
     EXPECT_EQ(p.flags, -1);
-    EXPECT_EQ(p.sdk_version, 2150);
-    EXPECT_EQ(library->MakeModule(0, 2, vxhost::HostCallback(), 0), nullptr);
-    EXPECT_EQ(library->MakeModule(1, 1, vxhost::HostCallback(), 0), nullptr);
 }
 
 TEST(TempoClock, ExactClockAndImpulseSequences) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "module_rig.h"
 #include "noise.h"
 #include "sleep_protocol.h"
@@ -40,13 +41,7 @@ TEST(LadderFilter, IdentityAndPinsAsTheHostSeesThem) {
     EXPECT_EQ(d.identity.id, "ZULfilter");
     EXPECT_EQ(d.identity.about, " ");
     EXPECT_EQ(d.identity.sdk_version, 2230);
-    const struct {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        const char* default_text;
-        const char* extra;
-    } expected[] = {
+    vxtest::ExpectPins(d.pins, {
         {"in l", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"in r", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"f", DR_IN, DT_FSAMPLE, "5", nullptr},
@@ -57,34 +52,9 @@ TEST(LadderFilter, IdentityAndPinsAsTheHostSeesThem) {
         {"update", DR_IN, DT_CHOICE, nullptr, "sample=1,2=2,3=3,4=4,6=6,8=8,12=12,16=16"},
         {"out l", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
         {"out r", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    };
-    ASSERT_EQ(d.pins.size(), std::size(expected));
-    for (size_t i = 0; i < d.pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        const vxhost::PinInfo& pin = d.pins[i];
-        EXPECT_EQ(pin.name, expected[i].name);
-        EXPECT_EQ(pin.direction, expected[i].direction);
-        EXPECT_EQ(pin.datatype, expected[i].datatype);
-        EXPECT_EQ(pin.has_default, expected[i].default_text != nullptr);
-        if (expected[i].default_text) {
-            EXPECT_EQ(pin.default_text, expected[i].default_text);
-        }
-        EXPECT_EQ(pin.has_extra, expected[i].extra != nullptr);
-        if (expected[i].extra) {
-            EXPECT_EQ(pin.extra, expected[i].extra);
-        }
-        EXPECT_EQ(pin.flags, 0);
-        EXPECT_NE(pin.variable, nullptr);
-        EXPECT_EQ(pin.audio_index, int32_t(i));
-    }
+    });
 
-    const auto library = vxhost::Library::Load(vxtest::ModulePath(kLadder));
-    VXModuleProperties p{nullptr, nullptr, nullptr, -1, -1, -1};
-    EXPECT_EQ(library->GetModuleProperties(1, &p), 0);
-    EXPECT_EQ(p.name, nullptr);
-    EXPECT_EQ(p.sdk_version, 2230);
-    EXPECT_EQ(library->MakeModule(0, 2, vxhost::HostCallback(), 0), nullptr);
-    EXPECT_EQ(library->MakeModule(1, 1, vxhost::HostCallback(), 0), nullptr);
+    vxtest::ExpectAudioSideOnly(kLadder, 2230);
 }
 
 // ---- Exact outputs ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "noise.h"
 #include "svf_theory.h"
 #include "vx_host/vx_host.h"
@@ -89,13 +90,7 @@ TEST(StateVariableFilter, IdentityAndPinsAsTheHostSeesThem) {
     EXPECT_EQ(d.identity.flags, 0);
     EXPECT_EQ(d.identity.extra_flags, 0);
 
-    const struct {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        const char* default_text;  // null: none declared
-        const char* extra;         // null: none declared
-    } expected[] = {
+    vxtest::ExpectPins(d.pins, {
         {"Signal", DR_IN, DT_FSAMPLE, "0", nullptr},
         {"Pitch", DR_IN, DT_FSAMPLE, "5", nullptr},
         {"Resonance", DR_IN, DT_FSAMPLE, "0", nullptr},
@@ -107,28 +102,7 @@ TEST(StateVariableFilter, IdentityAndPinsAsTheHostSeesThem) {
         {"Bandreject", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
         {"Resolution", DR_SETTING, DT_CHOICE, "4",
          "Samplerate=1,Samplerate/2=2,Samplerate/4=4,Samplerate/8=8"},
-    };
-    ASSERT_EQ(d.pins.size(), std::size(expected));
-    for (size_t i = 0; i < d.pins.size(); ++i) {
-        const vxhost::PinInfo& pin = d.pins[i];
-        const auto& e = expected[i];
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(pin.name, e.name);
-        EXPECT_EQ(pin.direction, e.direction);
-        EXPECT_EQ(pin.datatype, e.datatype);
-        EXPECT_EQ(pin.has_default, e.default_text != nullptr);
-        if (e.default_text) {
-            EXPECT_EQ(pin.default_text, e.default_text);
-        }
-        EXPECT_EQ(pin.has_extra, e.extra != nullptr);
-        if (e.extra) {
-            EXPECT_EQ(pin.extra, e.extra);
-        }
-        EXPECT_EQ(pin.flags, 0);
-        EXPECT_NE(pin.variable, nullptr);
-        EXPECT_EQ(pin.declaration_index, int32_t(i));
-        EXPECT_EQ(pin.audio_index, int32_t(i));
-    }
+    });
     // The defaults as values: "Pitch" 5 V, "Resolution" every 4th sample.
     EXPECT_EQ(d.defaults[1].number, 5.0);
     EXPECT_EQ(d.defaults[9].number, 4.0);

@@ -1,6 +1,7 @@
 // Shared pieces of the oscillator tests: a temporary system directory per
 // test (never the user's cache), optionally seeded with the table file the
-// build made, and a rig holding one wave_osc whose cache is that directory.
+// build made, the tables of this process filled from such a directory, and a
+// rig holding one wave_osc whose cache is that directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include "module_rig.h"
 #include "vx_host/vx_host.h"
+#include "vx_platform/platform.h"
+#include "wave_tables.h"
 
 namespace osctest {
 
@@ -74,6 +77,25 @@ inline vxhost::HostConfig OscConfig(const std::string& cache, float rate = 44100
     config.print_messages = false;
     return config;
 }
+
+// The tables of this process, acquired and filled from the system directory
+// dir (a file there is read, else the tables are computed and written).
+struct HeldTables {
+    explicit HeldTables(const std::string& dir, float rate = 44100.0f)
+        : increments(osc::kPitchTableSize) {
+        vxp::SetSystemDirectory(dir);
+        ok = osc::AcquireTables();
+        osc::LoadTables();
+        osc::ComputeRateTables(rate, increments.data());
+    }
+    ~HeldTables() {
+        osc::ReleaseTables();
+        vxp::SetSystemDirectory("");
+    }
+    const osc::WaveTables& t() const { return osc::Tables(); }
+    bool ok = false;
+    std::vector<int32_t> increments;
+};
 
 // One wave_osc with its outputs recorded, in a seeded system directory.
 struct OscRig {

@@ -117,12 +117,9 @@ long double Model(int wave, const osc::WaveTables& t, int32_t row, uint32_t p, u
 // against the model at 4.3 volts with a Pulse Width of 3 volts.
 TEST(WaveOscFree, EveryWaveformMatchesTheModelExactly) {
     osctest::SeededDir dir;
-    vxp::SetSystemDirectory(dir.Path());
-    ASSERT_TRUE(osc::AcquireTables());
-    osc::LoadTables();
-    std::vector<int32_t> unused(osc::kPitchTableSize);
-    osc::ComputeRateTables(kRate, unused.data());
-    const osc::WaveTables& t = osc::Tables();
+    const osctest::HeldTables held(dir.Path(), kRate);
+    ASSERT_TRUE(held.ok);
+    const osc::WaveTables& t = held.t();
 
     // Pitch step at the sample 0.43: index, increment, row.
     const float x = 0.43f;
@@ -154,8 +151,6 @@ TEST(WaveOscFree, EveryWaveformMatchesTheModelExactly) {
             p = uint32_t(p + increment) & 0x7FFFFFFF;
         }
     }
-    osc::ReleaseTables();
-    vxp::SetSystemDirectory("");
 }
 
 // ---- Identities -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "declared_pins.h"
 #include "osc_test_support.h"
 #include "vx_platform/platform.h"
 
@@ -28,13 +29,8 @@ TEST(WaveOscModule, IdentityAndPinsAsTheHostSeesThem) {
     EXPECT_EQ(d.identity.sdk_version, 2230);
     EXPECT_TRUE(d.has_panel);
     EXPECT_TRUE(d.panel_pins.empty());
-    const struct {
-        const char* name;
-        int32_t direction, datatype;
-        const char* default_text;
-        const char* extra;
-        int32_t flags;
-    } expected[] = {
+    // Every pin has a VXPin, hidden ones included.
+    vxtest::ExpectPins(d.pins, {
         {"", DR_SETTING, DT_CHOICE, "0", "0,1,2", 0x8502},
         {"", DR_SETTING, DT_STRING, nullptr, nullptr, 0x8502},
         {"", DR_SETTING, DT_STRING, nullptr, nullptr, 0x8502},
@@ -52,26 +48,7 @@ TEST(WaveOscModule, IdentityAndPinsAsTheHostSeesThem) {
         {"Freq Scale", DR_SETTING, DT_CHOICE, "0", "1 Volt/Octave,1 Volt/KHz", 0},
         {"Output", DR_OUT, DT_FSAMPLE, nullptr, nullptr, 0},
         {"Sync Phase Out", DR_OUT, DT_FSAMPLE, nullptr, nullptr, 0},
-    };
-    ASSERT_EQ(d.pins.size(), std::size(expected));
-    for (size_t i = 0; i < d.pins.size(); ++i) {
-        const auto& e = expected[i];
-        const vxhost::PinInfo& pin = d.pins[i];
-        SCOPED_TRACE(i);
-        EXPECT_EQ(pin.name, e.name);
-        EXPECT_EQ(pin.direction, e.direction);
-        EXPECT_EQ(pin.datatype, e.datatype);
-        EXPECT_EQ(pin.flags, e.flags);
-        EXPECT_EQ(pin.has_default, e.default_text != nullptr);
-        if (e.default_text) {
-            EXPECT_EQ(pin.default_text, e.default_text);
-        }
-        EXPECT_EQ(pin.has_extra, e.extra != nullptr);
-        if (e.extra) {
-            EXPECT_EQ(pin.extra, e.extra);
-        }
-        EXPECT_EQ(pin.audio_index, int32_t(i)) << "every pin has a VXPin";
-    }
+    });
     // Index 1 offers nothing, but the version is written all the same.
     auto library = vxhost::Library::Load(vxtest::ModulePath("wave_osc.vxm"));
     VXModuleProperties p = {nullptr, nullptr, nullptr, 7, 7, 0};

@@ -80,12 +80,9 @@ TEST(WaveOscSync, MasterOfPeriod100MakesTheSlave100Periodic) {
 // the slave restarts a third of its increment into its cycle.
 TEST(WaveOscSync, SlavePhaseAfterAWrapWorkedExample) {
     osctest::SeededDir dir;
-    vxp::SetSystemDirectory(dir.Path());
-    ASSERT_TRUE(osc::AcquireTables());
-    osc::LoadTables();
-    std::vector<int32_t> unused(osc::kPitchTableSize);
-    osc::ComputeRateTables(kRate, unused.data());
-    const osc::WaveTables& t = osc::Tables();
+    const osctest::HeldTables held(dir.Path(), kRate);
+    ASSERT_TRUE(held.ok);
+    const osc::WaveTables& t = held.t();
 
     OscRig osc;
     osc.Set("Waveform", "Sine");
@@ -110,8 +107,6 @@ TEST(WaveOscSync, SlavePhaseAfterAWrapWorkedExample) {
     EXPECT_EQ(osc.Out()[1], float(sine * window));
     // Sync Phase Out of frame 2: the reset phase plus one increment.
     EXPECT_EQ(osc.Phase()[2], float((reset + increment) / 2147483648.0));
-    osc::ReleaseTables();
-    vxp::SetSystemDirectory("");
 }
 
 // ---- Noise --------------------------------------------------------------------

@@ -21,31 +21,13 @@
 
 namespace {
 
+using osctest::HeldTables;
 using osctest::ReadBytes;
 using osctest::SeededDir;
 using osctest::TempDir;
 using osctest::WriteBytes;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The tables of this process, acquired and filled from the system directory
-// dir (a file there is read, else the tables are computed and written).
-struct HeldTables {
-    explicit HeldTables(const std::string& dir, float rate = 44100.0f)
-        : increments(osc::kPitchTableSize) {
-        vxp::SetSystemDirectory(dir);
-        ok = osc::AcquireTables();
-        osc::LoadTables();
-        osc::ComputeRateTables(rate, increments.data());
-    }
-    ~HeldTables() {
-        osc::ReleaseTables();
-        vxp::SetSystemDirectory("");
-    }
-    const osc::WaveTables& t() const { return osc::Tables(); }
-    bool ok = false;
-    std::vector<int32_t> increments;
-};
 
 // ---- Exact values -------------------------------------------------------------
 

@@ -121,11 +121,7 @@ const Scenario kScenarios[] = {
 
 class CombineScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
-TEST_P(CombineScenario, EndsInTheExpectedValues) {
-    const Scenario& scenario = *GetParam().scenario;
-    PanelHarness panel(ModulePath(scenario.deliverable), GetParam().mode, scenario.options);
-    RunScenario(scenario, panel);
-}
+TEST_P(CombineScenario, EndsInTheExpectedValues) { RunScenarioCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Modules, CombineScenario,
                          ::testing::ValuesIn(InAllEchoModes(kScenarios)), ScenarioCaseName);

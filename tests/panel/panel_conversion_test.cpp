@@ -296,11 +296,7 @@ const Scenario kScenarios[] = {
 
 class ConversionScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
-TEST_P(ConversionScenario, EndsInTheExpectedValues) {
-    const Scenario& scenario = *GetParam().scenario;
-    PanelHarness panel(ModulePath(scenario.deliverable), GetParam().mode, scenario.options);
-    RunScenario(scenario, panel);
-}
+TEST_P(ConversionScenario, EndsInTheExpectedValues) { RunScenarioCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ConversionScenario,
                          ::testing::ValuesIn(InAllEchoModes(kScenarios)), ScenarioCaseName);

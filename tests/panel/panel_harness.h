@@ -218,4 +218,11 @@ inline int32_t RunScenario(const Scenario& scenario, PanelHarness& panel) {
     return sets;
 }
 
+// Runs one scenario in one echo mode, in a harness of its own: the body of
+// each family's parameterised scenario test.
+inline void RunScenarioCase(const ScenarioCase& c) {
+    PanelHarness panel(ModulePath(c.scenario->deliverable), c.mode, c.scenario->options);
+    RunScenario(*c.scenario, panel);
+}
+
 }  // namespace panel_test

@@ -91,11 +91,7 @@ const Scenario kScenarios[] = {
 
 class SelectorScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
-TEST_P(SelectorScenario, EndsInTheExpectedValues) {
-    const Scenario& scenario = *GetParam().scenario;
-    PanelHarness panel(ModulePath(scenario.deliverable), GetParam().mode, scenario.options);
-    RunScenario(scenario, panel);
-}
+TEST_P(SelectorScenario, EndsInTheExpectedValues) { RunScenarioCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Selector, SelectorScenario,
                          ::testing::ValuesIn(InAllEchoModes(kScenarios)), ScenarioCaseName);

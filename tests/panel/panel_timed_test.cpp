@@ -94,11 +94,7 @@ const Scenario kScenarios[] = {
 
 class TimedScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
-TEST_P(TimedScenario, EndsInTheExpectedValues) {
-    const Scenario& scenario = *GetParam().scenario;
-    PanelHarness panel(ModulePath(scenario.deliverable), GetParam().mode, scenario.options);
-    RunScenario(scenario, panel);
-}
+TEST_P(TimedScenario, EndsInTheExpectedValues) { RunScenarioCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Modules, TimedScenario, ::testing::ValuesIn(InAllEchoModes(kScenarios)),
                          ScenarioCaseName);

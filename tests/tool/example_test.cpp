@@ -51,11 +51,13 @@ TEST_P(ToolExample, RendersEveryRecordedOutput) {
     ASSERT_EQ(written.size(), records) << r.out;
     EXPECT_EQ(FolderNames(dir / "out").size(), records);
     for (const std::string& file : written) {
-        // A recorded MIDI output is a standard MIDI file; the rest are sound.
-        if (file.size() > 4 && file.compare(file.size() - 4, 4, ".mid") == 0) {
-            std::ifstream midi(file, std::ios::binary);
+        // A recorded MIDI output is a standard MIDI file (its content is the
+        // MIDI file tests' business): here it only has to be there, and to
+        // start as one.
+        if (fs::path(file).extension() == ".mid") {
+            std::ifstream mid(file, std::ios::binary);
             char tag[4] = {};
-            midi.read(tag, 4);
+            mid.read(tag, 4);
             EXPECT_EQ(std::string(tag, 4), "MThd") << file;
             continue;
         }
