@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "vx_host/callback.h"
+#include "vx_host/denormal_flush.h"
 #include "vx_host/error.h"
 #include "vx_host/instance.h"
 #include "vx_host/module_call.h"
@@ -133,6 +134,7 @@ void AudioSide::CallProcess(int32_t offset, int32_t frames) {
     }
     if (m_process != nullptr) {
         ModuleCall call(m_owner.Name(), ModuleCall::Kind::Process);
+        DenormalFlush flush(m_config.flush_denormals);
         m_process(m_record->object, offset, frames);
     }
     ThrowIfFailed();

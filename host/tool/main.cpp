@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
     render->add_option("-o,--output", render_options.output,
                        "Output folder (default: the patch's \"output\", else renders/ beside "
                        "the patch)");
+    bool keep_denormals = false;
+    render->add_flag("--keep-denormals", keep_denormals,
+                     "Let modules compute on denormal numbers (by default they are flushed "
+                     "to zero during process calls, as audio hosts do)");
     render->footer(vxtool::PatchFormatHelp());
 
     try {
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
         } else if (*render) {
             render_options.progress_on_terminal = isatty(STDERR_FILENO) != 0;
             render_options.panel_out = &std::cout;
+            render_options.flush_denormals = !keep_denormals;
             for (const std::string& path : vxtool::Render(render_options, std::cerr))
                 std::cout << "wrote " << path << '\n';
         }

@@ -165,6 +165,7 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     config.sample_rate = static_cast<float>(patch.sample_rate);
     config.block_size = patch.block_size;
     config.record_transcript = false;  // it would grow with every block
+    config.flush_denormals = options.flush_denormals;
     std::unique_ptr<vxhost::Host> host;
     At(patch, "host", [&] { host = std::make_unique<vxhost::Host>(config); });
     const ModuleSearch search(options.modules, patch.folder, std::getenv("VXHOST_MODULES"));

@@ -16,6 +16,9 @@ struct RenderOptions {
                           // renders/ beside the patch
     bool progress_on_terminal = false;  // rewrite the progress line in place
     std::ostream* panel_out = nullptr;  // where "print_panel" lines go (none: not printed)
+    // Denormals flushed to zero around process calls, as audio hosts do
+    // (off with --keep-denormals).
+    bool flush_denormals = true;
 };
 
 // Returns the paths written, in the order of the patch's "record". Throws

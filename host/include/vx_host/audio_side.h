@@ -80,7 +80,9 @@ public:
     // HM_SLEEP. Asked while an event is handled, the sleep begins after the
     // stretch that follows the event: an event always wakes a module for at
     // least that one process call.
+    // HostConfig::honour_sleep off: the request changes nothing.
     void Sleep() {
+        if (!m_config.honour_sleep) return;
         if (m_handling_event) m_sleep_after_stretch = true;
         else m_asleep = true;
     }

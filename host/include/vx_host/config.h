@@ -41,6 +41,14 @@ struct HostConfig {
     // Message boxes are kept (Host::Messages) and, when this is set, also
     // printed on standard error.
     bool print_messages = true;
+    // Denormal numbers flushed to zero (MXCSR FTZ and DAZ) during every
+    // process call, as audio hosts do; the caller's MXCSR is restored
+    // exactly afterwards. Off, exact tests see the modules' own arithmetic.
+    bool flush_denormals = false;
+    // HM_SLEEP stops process calls until the instance's next event. Off, the
+    // host keeps calling process after a module asked to sleep (some hosts
+    // do), so that modules are driven both ways.
+    bool honour_sleep = true;
 };
 
 struct InstanceOptions {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "vx_host/guarded_buffer.h"
 #include "vx_sdk2/vx_records.h"
 
 namespace vxhost {
@@ -89,7 +90,7 @@ struct HostPin {
 
     // DT_FSAMPLE: the host's own block buffer, and the buffer the module is
     // given (the own one, or for a wired input the source output's buffer).
-    std::vector<float> own_buffer;
+    SampleBuffer own_buffer;  // with guard bytes on both sides (guarded_buffer.h)
     float* buffer = nullptr;
 
     // DT_STRING: the host-owned zero-terminated text the module's variable

@@ -1,0 +1,114 @@
+// Processing: every sample rate in blocks of 64, every block size at
+// 44100 Hz, each block cut into stretches at random clocks (the rig checks
+// every stretch), and the output compared with the same run uncut: where the
+// host cuts a block must not change a sample. Then sleep, honoured by the
+// host and ignored.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exceptions.h"
+#include "pin_changes.h"
+#include "rig_inputs.h"
+#include "run_rig.h"
+#include "target.h"
+
+using namespace validator;
+
+namespace {
+
+const float kRates[] = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+const int32_t kBlockSizes[] = {1, 2, 37, 64, 256, 1024, 4096};
+
+struct RunSetup {
+    float rate;
+    int32_t block;
+};
+
+std::vector<RunSetup> Setups() {
+    std::vector<RunSetup> setups;
+    for (float rate : kRates) setups.push_back({rate, 64});
+    for (int32_t block : kBlockSizes)
+        if (block != 64) setups.push_back({44100.0f, block});
+    return setups;
+}
+
+std::string Name(const RunSetup& s) {
+    return std::to_string(int(s.rate)) + " Hz, blocks of " + std::to_string(s.block);
+}
+
+// Where two runs' outputs (audio outputs, then the value trace) first differ.
+std::string FirstDifference(const std::vector<std::vector<float>>& a,
+                            const std::vector<std::vector<float>>& b) {
+    for (size_t o = 0; o < a.size() && o < b.size(); ++o)
+        for (size_t i = 0; i < a[o].size() && i < b[o].size(); ++i)
+            if (!SameBits(std::vector<float>{a[o][i]}, std::vector<float>{b[o][i]}))
+                return "output " + std::to_string(o) + " sample " + std::to_string(i) + ": " +
+                       std::to_string(a[o][i]) + " cut, " + std::to_string(b[o][i]) + " whole";
+    return "lengths differ";
+}
+
+std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t seed) {
+    RunConfig config;
+    config.sample_rate = s.rate;
+    config.block_size = s.block;
+    config.cuts_per_block = cuts;
+    // Process is called after a request to sleep too: whether a module sleeps
+    // may depend on the events queued (the cuts are events), and a sleeper's
+    // outputs are whatever the host's buffers held.
+    config.honour_sleep = false;
+    RunRig rig(TheTarget().path, config, seed);
+    // Inputs the module reads once per call hold their value: where the host
+    // cuts would decide which of their samples it sees.
+    rig.FeedAudioInputs(SeededSamples(seed, Range::Tame), [](const vxhost::PinInfo& pin) {
+        return FindException(TheTarget().name, Check::Cuts, pin.name) != nullptr;
+    });
+    rig.RecordOutputs();
+    rig.Run(std::max<int64_t>(8192, 3 * s.block));
+    std::vector<std::vector<float>> out = rig.AudioOutputs(0);
+    out.push_back(rig.ValueTrace(0));
+    return out;
+}
+
+}  // namespace
+
+TEST(Processing, EveryRateAndBlockSizeCutAnywhereGivesTheUncutOutput) {
+    int32_t runs = 0;
+    for (const RunSetup& s : Setups()) {
+        const uint64_t seed = DeriveSeed(TheTarget().seed, Name(s));
+        const auto cut = Outputs(s, 3.0, seed);
+        const auto whole = Outputs(s, 0.0, seed);
+        runs += 2;
+        if (SameBits(cut, whole)) continue;
+        ADD_FAILURE() << Name(s) << ": cutting blocks into stretches changed the output: "
+                      << FirstDifference(cut, whole) << " (seed " << TheTarget().seed << ")";
+    }
+    std::printf("validator: processing: %d runs of %zu configurations\n", runs, Setups().size());
+}
+
+TEST(Processing, SleepHonouredAndIgnored) {
+    for (bool honour : {true, false}) {
+        RunConfig config;
+        config.honour_sleep = honour;
+        config.block_size = 64;
+        const uint64_t seed = DeriveSeed(TheTarget().seed, honour ? "sleep" : "no sleep");
+        RunRig rig(TheTarget().path, config, seed);
+        // Noise, then a stretch of silence long enough for any module to
+        // ask for sleep, then noise again.
+        const SampleFill noise = SeededSamples(seed, Range::Tame);
+        rig.FeedAudioInputs([noise](uint32_t clock, int32_t pin, float* buffer, int32_t frames) {
+            if (clock >= 1024 && clock < 8192)
+                std::fill(buffer, buffer + frames, 0.0f);
+            else
+                noise(clock, pin, buffer, frames);
+        });
+        rig.RecordOutputs();
+        rig.Run(1024);
+        vxhost::Instance& m = rig.Instance(0);
+        for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STATIC, 1024);
+        rig.Run(8192 - 1024);
+        for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STREAMING, 8192);
+        rig.Run(2048);
+    }
+}
