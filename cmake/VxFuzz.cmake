@@ -2,14 +2,16 @@
 # the same 32-bit x86 target, with AddressSanitizer and UBSan:
 #
 #   vx_add_fuzz_target(<name> SOURCES <files...> [INCLUDES <dirs...>]
-#                      [DEFINES <NAME=value...>] CORPUS <dir> [RUNS <n>]
-#                      [TEST_PREFIX <prefix>])
+#                      [DEFINES <NAME=value...>] [FLAGS <args...>]
+#                      CORPUS <dir> [RUNS <n>] [TEST_PREFIX <prefix>])
 #
 # builds <name> in the folder fuzz/ of the current binary folder and adds the CTest test
 # "<prefix>.fuzz.<name>": a short run from a fixed seed over the committed
 # corpus. New inputs libFuzzer finds go to a scratch folder in the build
 # tree, never into the committed corpus. Longer runs: see
-# tests/midi/fuzz/README.md.
+# tests/midi/fuzz/README.md. DEFINES are given to every source; FLAGS go to
+# clang++ after the sources (system include folders, libraries, linker
+# options).
 #
 # The targets are built only when a clang++ is found that links a 32-bit
 # libFuzzer program (Debian: clang and libclang-rt-14-dev); VX_FUZZ_CXX
@@ -46,7 +48,7 @@ function(vx_add_fuzz_target name)
   if(NOT VX_FUZZ_FOUND)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS;RUNS;TEST_PREFIX" "SOURCES;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;RUNS;TEST_PREFIX" "SOURCES;INCLUDES;DEFINES;FLAGS" ${ARGN})
   if(NOT ARG_RUNS)
     set(ARG_RUNS 20000)
   endif()
@@ -72,7 +74,7 @@ function(vx_add_fuzz_target name)
     list(APPEND defines -D${d})
   endforeach()
   add_custom_command(OUTPUT ${output}
-    COMMAND ${VX_FUZZ_CXX} ${VX_FUZZ_FLAGS} ${defines} ${includes} ${sources} -o ${output}
+    COMMAND ${VX_FUZZ_CXX} ${VX_FUZZ_FLAGS} ${defines} ${includes} ${sources} ${ARG_FLAGS} -o ${output}
     DEPENDS ${sources} ${headers}
     COMMENT "Building fuzz target ${name} with ${VX_FUZZ_CXX}"
     VERBATIM)
