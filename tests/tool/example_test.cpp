@@ -51,6 +51,16 @@ TEST_P(ToolExample, RendersEveryRecordedOutput) {
     ASSERT_EQ(written.size(), records) << r.out;
     EXPECT_EQ(FolderNames(dir / "out").size(), records);
     for (const std::string& file : written) {
+        // A recorded MIDI output is a standard MIDI file (its content is the
+        // MIDI file tests' business): here it only has to be there, and to
+        // start as one.
+        if (fs::path(file).extension() == ".mid") {
+            std::ifstream mid(file, std::ios::binary);
+            char tag[4] = {};
+            mid.read(tag, 4);
+            EXPECT_EQ(std::string(tag, 4), "MThd") << file;
+            continue;
+        }
         const Sound sound = ReadWav(file);
         EXPECT_EQ(sound.channels, 1) << file;
         EXPECT_EQ(static_cast<int64_t>(sound.samples.size()), LengthInSamples(patch)) << file;
