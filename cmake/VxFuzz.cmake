@@ -2,13 +2,16 @@
 # the same 32-bit x86 target, with AddressSanitizer and UBSan:
 #
 #   vx_add_fuzz_target(<name> SOURCES <files...> [INCLUDES <dirs...>]
+#                      [DEFINES <NAME=value...>] [FLAGS <args...>]
 #                      CORPUS <dir> [RUNS <n>] [TEST_PREFIX <prefix>])
 #
 # builds <name> in the folder fuzz/ of the current binary folder and adds the CTest test
 # "<prefix>.fuzz.<name>": a short run from a fixed seed over the committed
 # corpus. New inputs libFuzzer finds go to a scratch folder in the build
 # tree, never into the committed corpus. Longer runs: see
-# tests/midi/fuzz/README.md.
+# tests/midi/fuzz/README.md. DEFINES are given to every source; FLAGS go to
+# clang++ after the sources (system include folders, libraries, linker
+# options).
 #
 # The targets are built only when a clang++ is found that links a 32-bit
 # libFuzzer program (Debian: clang and libclang-rt-14-dev); VX_FUZZ_CXX
@@ -16,8 +19,11 @@
 include_guard(GLOBAL)
 
 find_program(VX_FUZZ_CXX NAMES clang++ clang++-14)
+# Cached, so that every folder sees the flags, not only the first to include
+# this file (the include guard skips it in the others).
 set(VX_FUZZ_FLAGS -m32 -msse2 -mfpmath=sse -ffp-contract=off -std=c++17 -g -O1
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+    CACHE INTERNAL "clang++ flags of the fuzz targets")
 
 if(VX_FUZZ_CXX AND NOT DEFINED VX_FUZZ_FOUND)
   set(probe_dir ${CMAKE_BINARY_DIR}/fuzz_probe)
@@ -42,7 +48,7 @@ function(vx_add_fuzz_target name)
   if(NOT VX_FUZZ_FOUND)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS;RUNS;TEST_PREFIX" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;RUNS;TEST_PREFIX" "SOURCES;INCLUDES;DEFINES;FLAGS" ${ARGN})
   if(NOT ARG_RUNS)
     set(ARG_RUNS 20000)
   endif()
@@ -63,8 +69,12 @@ function(vx_add_fuzz_target name)
     file(GLOB_RECURSE found ${d}/*.h)
     list(APPEND headers ${found})
   endforeach()
+  set(defines)
+  foreach(d ${ARG_DEFINES})
+    list(APPEND defines -D${d})
+  endforeach()
   add_custom_command(OUTPUT ${output}
-    COMMAND ${VX_FUZZ_CXX} ${VX_FUZZ_FLAGS} ${includes} ${sources} -o ${output}
+    COMMAND ${VX_FUZZ_CXX} ${VX_FUZZ_FLAGS} ${defines} ${includes} ${sources} ${ARG_FLAGS} -o ${output}
     DEPENDS ${sources} ${headers}
     COMMENT "Building fuzz target ${name} with ${VX_FUZZ_CXX}"
     VERBATIM)

@@ -61,24 +61,29 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
 }
 
 // libsmf stops the whole process (an assertion) on a track that ends inside
-// an event or lacks its end-of-track event (it reads on past the chunk), and
-// reads past its buffer on a chunk longer than the file. So
-// before a file goes to it, every chunk must lie inside the file and every
-// track must reach its end-of-track event without leaving its chunk; this
-// walks the events only to find where each one ends. Returns what is
-// wrong, or nothing.
+// an event or lacks its end-of-track event (it reads on past the chunk), on
+// an escape event (F7), and on data bytes that follow a meta, exclusive or
+// system message without a status of their own (it takes that message's
+// status as the running status; the format says such messages cancel
+// running status); it reads past its buffer on a chunk
+// longer than the file. So before a file goes to it, every chunk must lie
+// inside the file and every track must reach its end-of-track event
+// without leaving its chunk or holding such events; this walks the events
+// only to find where each one ends. Returns what is wrong, or nothing.
 class TrackCheck {
 public:
     explicit TrackCheck(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
 
     std::string Problem() {
-        // The header chunk: format 0, 1 or 2, at least one track.
+        // The header chunk: format 0 or 1, at least one track. (libsmf
+        // refuses format 2, sequences of independent tracks, and leaks what
+        // it allocated when it does.)
         if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0 ||
             Word(4) < 6)
             return "no header chunk";
         const int format = m_bytes[8] << 8 | m_bytes[9];
         const int tracks = m_bytes[10] << 8 | m_bytes[11];
-        if (format > 2 || tracks < 1) return "a header of format " + std::to_string(format) +
+        if (format > 1 || tracks < 1) return "a header of format " + std::to_string(format) +
                                              " with " + std::to_string(tracks) + " tracks";
         // libsmf reads ticks per quarter note only (and leaks what it
         // allocated when it refuses frames-per-second timing).
@@ -93,9 +98,8 @@ public:
             if (length > m_bytes.size() - at - 8) return "a chunk runs past the end of the file";
             if (std::memcmp(&m_bytes[at], "MTrk", 4) == 0) {
                 ++track;
-                if (!EventsFit(at + 8, at + 8 + length))
-                    return "track " + std::to_string(track) +
-                           " ends inside an event or without an end-of-track event";
+                if (const char* problem = EventsProblem(at + 8, at + 8 + length))
+                    return "track " + std::to_string(track) + " " + problem;
             }
             at += 8 + length;
         }
@@ -124,38 +128,45 @@ private:
         return false;
     }
 
-    bool EventsFit(size_t at, size_t end) const {
+    // What keeps the events between at and end from libsmf, or null.
+    const char* EventsProblem(size_t at, size_t end) const {
+        static const char kCut[] = "ends inside an event or without an end-of-track event";
         int running = 0;
         size_t value = 0;
         while (at < end) {
-            if (!Number(at, end, value) || at >= end) return false;  // delta time
+            if (!Number(at, end, value) || at >= end) return kCut;  // delta time
             int status = m_bytes[at];
             if (status >= 0x80) {
                 ++at;
             } else if (running == 0) {
-                return false;  // data without a status
+                return kCut;  // data without a status
             } else {
                 status = running;
             }
             size_t data = 0;
             if (status == 0xFF) {
-                if (at >= end) return false;
+                if (at >= end) return kCut;
                 const bool end_of_track = m_bytes[at++] == 0x2F;
-                if (!Number(at, end, data)) return false;
+                if (!Number(at, end, data)) return kCut;
                 // libsmf reads a track up to this event, whatever follows.
-                if (end_of_track) return data <= end - at;
-            } else if (status == 0xF0 || status == 0xF7) {
-                if (!Number(at, end, data)) return false;
+                if (end_of_track) return data <= end - at ? nullptr : kCut;
+                running = 0;  // data bytes after it need a status
+            } else if (status == 0xF7) {
+                return "holds an escape event (F7), which is not supported";
+            } else if (status == 0xF0) {
+                if (!Number(at, end, data)) return kCut;
+                running = 0;  // data bytes after it need a status
             } else if (status >= 0xF0) {
                 data = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+                running = 0;
             } else {
                 running = status;
                 data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
             }
-            if (data > end - at) return false;
+            if (data > end - at) return kCut;
             at += data;
         }
-        return false;  // no end-of-track event
+        return kCut;  // no end-of-track event
     }
 
     const std::vector<unsigned char>& m_bytes;

@@ -37,7 +37,7 @@ void ChoiceList::Parse(const std::string& text) {
     m_values.clear();
     int32_t next_value = 0;
     size_t start = 0;
-    for (;;) {
+    while (m_items.size() < kMaxItems) {
         const size_t comma = text.find(',', start);
         const size_t end = comma == std::string::npos ? text.size() : comma;
         if (end > start) Append(text.substr(start, end - start), next_value);

@@ -7,9 +7,11 @@
 // running value (strtol, base 0), otherwise each item takes the running
 // value, which then counts on by one. Empty items are skipped. Item texts
 // are not trimmed. Ranges ("range 0,10") are not understood: such a text is
-// read as ordinary items.
+// read as ordinary items. At most kMaxItems items are kept: the lookups
+// count and index in 16 bits, so items past that could never be chosen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 namespace converters {
 
 struct ChoiceList {
+    static constexpr size_t kMaxItems = 32767;
+
     std::vector<std::string> m_items;
     std::vector<int16_t> m_values;  // always as long as m_items
     // True while the list holds only the placeholder because no item was read.
@@ -24,7 +28,8 @@ struct ChoiceList {
 
     // Back to the one placeholder item "<NO LIST>" with value 0.
     void Reset();
-    // Rebuilds the list from a list text; no item gives the placeholder.
+    // Rebuilds the list from a list text; no item gives the placeholder. The
+    // text past item kMaxItems is ignored.
     void Parse(const std::string& text);
 
     // Lookups. They need a non-empty list (the placeholder at least). An

@@ -87,6 +87,23 @@ TEST(ChoiceList, LookupsClampAndLabel) {
     EXPECT_EQ(two.ItemLabel(-2), "-2 - ???");
 }
 
+// More items than a 16-bit index reaches: the first 32767 are kept, so that
+// the count stays positive and every lookup lands inside the list.
+TEST(ChoiceList, KeepsTheItemsA16BitIndexReaches) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "i" + std::to_string(i) + ",";
+    const ChoiceList list = Parsed(text);
+    ASSERT_EQ(list.Count(), 32767);
+    ASSERT_EQ(list.m_values.size(), 32767u);
+    EXPECT_EQ(list.TextAtIndex(32766), "i32766");
+    EXPECT_EQ(list.ValueAtIndex(32767), 32766);  // past the end: the last
+    EXPECT_EQ(list.ValueAtIndex(-8190), 0);
+    EXPECT_EQ(list.IndexOfValue(32766), 32766);
+    EXPECT_EQ(list.IndexOfText("i32767"), -1);
+    EXPECT_EQ(list.NearestIndex(32767), 32766);
+    EXPECT_EQ(list.ItemLabel(32766), "32766 - i32766");
+}
+
 TEST(ChoiceList, NearestIndexMatchesBruteForce) {
     EXPECT_EQ(Parsed("a=0,b=4,c=6").NearestIndex(5), 1);  // 4 and 6 tie: the lower index
     std::srand(7);

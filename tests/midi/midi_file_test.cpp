@@ -253,6 +253,52 @@ TEST(MidiFileRead, RefusesWhatIsNotAMidiFile) {
     EXPECT_THROW(vxtool::ReadMidiFile(dir / "missing.mid", 44100), vxtool::ToolError);
 }
 
+// A format-0 file at 96 ticks per quarter note holding one track.
+std::string OneTrackFile(const std::string& events) {
+    const std::string track = events + std::string("\x00\xFF\x2F\x00", 4);
+    std::string file("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+    for (int shift : {24, 16, 8, 0}) file += static_cast<char>((track.size() >> shift) & 0xFF);
+    return file + track;
+}
+
+// Files the MIDI library stops the process on, or leaks on (format 2):
+// refused before they reach it. After a meta, exclusive or system message,
+// data bytes need a status.
+TEST(MidiFileRead, EscapesAndDataAfterSystemMessagesAreRefused) {
+    TempDir dir;
+    const std::string note_on("\x00\x90\x3C\x64", 4);
+    const struct {
+        std::string events;
+        const char* why;
+    } kCases[] = {
+        {note_on + std::string("\x00\xF7\x01\x00", 4), "escape event"},
+        {note_on + std::string("\x00\xF0\x02\x7E\xF7\x00\x3C\x00", 8), "ends inside an event"},
+        {note_on + std::string("\x00\xF3\x10\x00\x3C\x00", 6), "ends inside an event"},
+        {note_on + std::string("\x00\xFF\x01\x01\x41\x00\x3C\x00", 8), "ends inside an event"},
+    };
+    std::string format_2 = OneTrackFile(note_on);
+    format_2[9] = 2;
+    WriteText(dir / "bad.mid", format_2);
+    EXPECT_THROW(vxtool::ReadMidiFile(dir / "bad.mid", 44100), vxtool::ToolError);
+    for (const auto& c : kCases) {
+        WriteText(dir / "bad.mid", OneTrackFile(c.events));
+        try {
+            vxtool::ReadMidiFile(dir / "bad.mid", 44100);
+            ADD_FAILURE() << "read: " << c.why;
+        } catch (const vxtool::ToolError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    // With a status of their own they are read, and running status goes on
+    // after it.
+    WriteText(dir / "good.mid",
+              OneTrackFile(note_on + std::string("\x00\xF0\x02\x7E\xF7\x00\x80\x3C\x00"
+                                                 "\x00\xFF\x01\x01\x41\x00\x80\x3E\x00"
+                                                 "\x00\x3F\x00", 21)));
+    EXPECT_EQ(Read(dir / "good.mid", 44100),
+              (Events{{0, 0x643C90}, {0, 0x003C80}, {0, 0x003E80}, {0, 0x003F80}}));
+}
+
 TEST(MidiFileRead, DamagedFilesAreRefusedNeverFatal) {
     // A good file cut short at every length, and with single bytes changed:
     // each is read or refused with a ToolError; none stops the process.

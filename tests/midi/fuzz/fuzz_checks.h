@@ -2,19 +2,10 @@
 // a failure stops the fuzzer with the broken condition.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "midi_rule.h"
-
-#define FUZZ_CHECK(condition)                                                   \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                       \
-        }                                                                       \
-    } while (0)
 
 namespace midi_fuzz {
 

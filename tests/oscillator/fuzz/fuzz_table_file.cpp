@@ -1,0 +1,159 @@
+// libFuzzer target: the oscillator's table file, as ReadTableFile reads it
+// from disk. A whole file is 2,494,464 bytes, too large to fuzz byte by
+// byte, so the input describes a change to a valid file, which the
+// initialisation writes with the oscillator's own GenerateTables:
+//
+//   byte 0      region: 0 the wave rows (file start), 1 the frequency
+//               block, 2 the note-row block, 3 the unused last block
+//   bytes 1-3   offset from the region's start, 24 bits little-endian
+//   bytes 4-5   change of the file's size, signed 16 bits little-endian
+//   bytes 6...  bytes written at that offset (cut at the file's end)
+//
+// Missing header bytes count as zeros: an empty input is the valid file.
+//
+// The reader must refuse a file of another size; accept one whose pitch
+// blocks are untouched; when it accepts, hold every block exactly as the
+// file has it, with pitch tables the generators can index; and when it
+// refuses, leave the pitch tables as they were.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "vx_platform/platform.h"
+#include "wave_tables.h"
+
+namespace {
+
+using namespace osc;
+
+constexpr size_t kWaveBlocksBytes = 4 * (4 * size_t(kWaveTableSize) + kRowSize);
+constexpr size_t kPitchBlockBytes = 4 * size_t(kPitchTableSize);
+constexpr size_t kRegionStart[4] = {0, kWaveBlocksBytes, kWaveBlocksBytes + kPitchBlockBytes,
+                                    kWaveBlocksBytes + 2 * kPitchBlockBytes};
+
+std::string g_folder;
+std::string g_path;
+std::vector<uint8_t> g_valid;  // the whole valid file
+// The file as this input has it, in memory and on disk. Each input changes a
+// few bytes and the size, and puts them back afterwards: writing the whole
+// file for every input would take most of the time.
+std::vector<uint8_t> g_file;
+int g_fd = -1;
+// Marks in the pitch tables, which a refused file must leave in place.
+std::vector<uint8_t> g_frequency_mark(kPitchBlockBytes, 0x5A);
+std::vector<uint8_t> g_note_row_mark(kPitchBlockBytes, 0xA5);
+
+void RemoveScratch() {
+    if (g_fd >= 0) close(g_fd);
+    std::remove(g_path.c_str());
+    rmdir(g_folder.c_str());
+}
+
+// Sets bytes [from, to) of the file and of its copy in memory to bytes.
+void Put(size_t from, size_t to, const uint8_t* bytes) {
+    if (from >= to) return;
+    std::memcpy(g_file.data() + from, bytes, to - from);
+    FUZZ_CHECK(pwrite(g_fd, bytes, to - from, static_cast<off_t>(from)) ==
+               static_cast<ssize_t>(to - from));
+}
+
+void Resize(size_t size) {
+    g_file.resize(size, 0);
+    FUZZ_CHECK(ftruncate(g_fd, static_cast<off_t>(size)) == 0);
+}
+
+bool SameBytes(const void* table, size_t offset, size_t bytes) {
+    return std::memcmp(table, g_file.data() + offset, bytes) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char folder[] = "/tmp/fuzz_table_file_XXXXXX";
+    FUZZ_CHECK(mkdtemp(folder) != nullptr);
+    g_folder = folder;
+    std::atexit(RemoveScratch);
+    vxp::SetSystemDirectory(folder);
+    FUZZ_CHECK(AcquireTables());
+    GenerateTables();  // computes the tables and writes the valid file
+    char path[kPathSize];
+    FUZZ_CHECK(TableFilePath(path));
+    g_path = path;
+    std::FILE* file = std::fopen(path, "rb");
+    FUZZ_CHECK(file != nullptr);
+    g_valid.resize(kTableFileSize);
+    FUZZ_CHECK(std::fread(g_valid.data(), 1, kTableFileSize, file) == kTableFileSize);
+    FUZZ_CHECK(std::fgetc(file) == EOF);
+    std::fclose(file);
+    g_file.reserve(kTableFileSize + 32768);
+    g_file = g_valid;
+    g_fd = open(path, O_RDWR);
+    FUZZ_CHECK(g_fd >= 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    uint8_t header[6] = {};
+    std::memcpy(header, data, size < 6 ? size : 6);
+    const size_t region = header[0] & 3u;
+    const size_t offset = kRegionStart[region] + (size_t(header[1]) | size_t(header[2]) << 8 |
+                                                  size_t(header[3]) << 16);
+    const int16_t change = static_cast<int16_t>(uint16_t(header[4]) | uint16_t(header[5]) << 8);
+
+    const size_t file_size = static_cast<size_t>(static_cast<int64_t>(kTableFileSize) + change);
+    Resize(file_size);
+    const size_t patch_size = size > 6 ? size - 6 : 0;
+    const size_t from = offset < file_size ? offset : file_size;
+    const size_t to = patch_size < file_size - from ? from + patch_size : file_size;
+    Put(from, to, data + 6);
+
+    WaveTables& t = Tables();
+    std::memcpy(t.frequency, g_frequency_mark.data(), kPitchBlockBytes);
+    std::memcpy(t.note_row, g_note_row_mark.data(), kPitchBlockBytes);
+    const bool read = ReadTableFile(g_path.c_str());
+
+    const bool whole = file_size == kTableFileSize;
+    const bool pitch_intact = whole && std::memcmp(g_file.data() + kRegionStart[1],
+                                                   g_valid.data() + kRegionStart[1],
+                                                   2 * kPitchBlockBytes) == 0;
+    if (!whole) FUZZ_CHECK(!read);
+    if (pitch_intact) FUZZ_CHECK(read);
+    if (!read) {
+        FUZZ_CHECK(std::memcmp(t.frequency, g_frequency_mark.data(), kPitchBlockBytes) == 0);
+        FUZZ_CHECK(std::memcmp(t.note_row, g_note_row_mark.data(), kPitchBlockBytes) == 0);
+    } else {
+        // Blocks 1 to 7 in file order.
+        const size_t rows = 4 * size_t(kWaveTableSize);
+        FUZZ_CHECK(SameBytes(t.saw, 0, rows));
+        FUZZ_CHECK(SameBytes(t.vintage_saw, rows, rows));
+        FUZZ_CHECK(SameBytes(t.triangle, 2 * rows, rows));
+        FUZZ_CHECK(SameBytes(t.parabola, 3 * rows, rows));
+        FUZZ_CHECK(SameBytes(t.sine, 4 * rows, 4 * kRowSize));
+        FUZZ_CHECK(SameBytes(t.frequency, kRegionStart[1], kPitchBlockBytes));
+        FUZZ_CHECK(SameBytes(t.note_row, kRegionStart[2], kPitchBlockBytes));
+        // What the generators rely on: finite rising frequencies, and whole
+        // rows inside the table for every pitch index they reach.
+        for (int32_t j = 0; j < kPitchTableSize; ++j) {
+            FUZZ_CHECK(std::isfinite(t.frequency[j]));
+            FUZZ_CHECK(j == 0 || t.frequency[j] > t.frequency[j - 1]);
+            FUZZ_CHECK(t.note_row[j] % kRowSize == 0);
+            FUZZ_CHECK(j > kHighestPitchIndex || (t.note_row[j] >= 0 && t.note_row[j] <= kLastNoteRow));
+        }
+    }
+
+    // Back to the valid file for the next input.
+    Resize(kTableFileSize);
+    const size_t changed_to = to < kTableFileSize ? to : kTableFileSize;
+    if (from < changed_to) Put(from, changed_to, g_valid.data() + from);
+    if (file_size < kTableFileSize) Put(file_size, kTableFileSize, g_valid.data() + file_size);
+    return 0;
+}
