@@ -54,6 +54,10 @@ std::vector<ListCase> ListCases() {
         {u"range 0,127", RangeItems(0, 127), 128},
         {u"range -2,1", {{0, -2, u"-2"}, {1, -1, u"-1"}, {2, 0, u"0"}, {3, 1, u"1"}}, 4},
         {u"range 5,2", {}, 4},
+        // A range up to the largest int ends there (looking for an absent
+        // value must not count on through every int).
+        {u"range 2147483646,2147483647",
+         {{0, 2147483646, u"2147483646"}, {1, 2147483647, u"2147483647"}}, 2},
         // The character after "range" is skipped whatever it is.
         {u"range:3,3", {{0, 3, u"3"}}, 1},
         {u"range 0,", {{0, 0, u"0"}}, 1},

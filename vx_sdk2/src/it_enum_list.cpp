@@ -61,6 +61,12 @@ void it_enum_list::First() {
 }
 
 void it_enum_list::Next() {
+    // A range ends after its top value, also when the top is the largest
+    // int, where counting on would wrap to the smallest and walk 2^32 values.
+    if (m_range && m_index >= 0 && m_value == m_range_hi) {
+        m_index = -1;
+        return;
+    }
     m_index = WrapAdd(m_index, 1);
     m_value = WrapAdd(m_value, 1);
 
