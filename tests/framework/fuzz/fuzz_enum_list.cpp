@@ -10,8 +10,8 @@
 // piece before an "=" past the first character with the spaces around it
 // trimmed, its value the number after the "=" or one more than the value
 // before; for a range "range?lo,hi", the values lo to hi, each named by its
-// decimal text (values count on in 32-bit arithmetic, so a range whose top
-// is 2147483647 goes on past it at -2147483648). Indices count from 0, the searches land on the items
+// decimal text (a range whose top is 2147483647 ends there). Indices count
+// from 0, the searches land on the items
 // walked, and ToInt reads as strtol (whose long is 32 bits here).
 #include <cerrno>
 #include <cstddef>
@@ -118,14 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int64_t span = int64_t(hi) - int64_t(lo);
             FUZZ_CHECK(it.Size() ==
                        static_cast<int32_t>(static_cast<uint32_t>((span < 0 ? -span : span) + 1)));
-            // Values count on in 32-bit arithmetic: a range up to 2147483647
-            // never passes its top and goes on at -2147483648.
-            int32_t v = lo;
-            while (v <= hi && items.size() < kMaxRangeItems) {
-                items.push_back({v, Decimal(v)});
-                v = WrapAdd(v, 1);
+            // A range ends at its top value, 2147483647 included.
+            if (lo <= hi) {
+                int32_t v = lo;
+                for (;;) {
+                    items.push_back({v, Decimal(v)});
+                    if (v == hi || items.size() >= kMaxRangeItems) break;
+                    v = WrapAdd(v, 1);
+                }
+                cut = v != hi;
             }
-            cut = v <= hi;
         }
     } else {
         items = ListItems(list);
