@@ -6,9 +6,6 @@
 //
 // libsmf is the system's library, not built with the sanitizers: what it
 // does inside its own code is seen only where it calls the C library.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,37 +13,19 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch_file.h"
 #include "midi_file.h"
 #include "tool_error.h"
 
-namespace {
-
-std::string g_folder;
-std::string g_path;
-
-void RemoveScratch() {
-    std::remove(g_path.c_str());
-    rmdir(g_folder.c_str());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/fuzz_midi_file_XXXXXX";
-    FUZZ_CHECK(mkdtemp(folder) != nullptr);
-    g_folder = folder;
-    g_path = g_folder + "/input.mid";
-    std::atexit(RemoveScratch);
+    fuzz::MakeScratchFile("fuzz_midi_file_", "input.mid");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(g_path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-    FUZZ_CHECK(std::fclose(file) == 0);
+    const std::string& path = fuzz::WriteScratchFile(data, size);
     try {
-        const std::vector<vxhost::TimedMidi> messages = vxtool::ReadMidiFile(g_path, 44100);
+        const std::vector<vxhost::TimedMidi> messages = vxtool::ReadMidiFile(path, 44100);
         int64_t last = 0;
         for (const vxhost::TimedMidi& m : messages) {
             FUZZ_CHECK(m.clock >= last);
@@ -58,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const vxtool::ToolError& e) {
         const std::string message = e.what();
-        FUZZ_CHECK(message.compare(0, g_path.size() + 2, g_path + ": ") == 0);
+        FUZZ_CHECK(message.compare(0, path.size() + 2, path + ": ") == 0);
         FUZZ_CHECK(message.find('\n') == std::string::npos);
     }
     return 0;

@@ -3,8 +3,6 @@
 // in the ranges the format states, or throw ToolError with a one-line
 // message that starts with the file's path; any other exception, a crash or
 // undefined behaviour is a finding.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -14,18 +12,11 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch_file.h"
 #include "patch_file.h"
 #include "tool_error.h"
 
 namespace {
-
-std::string g_folder;
-std::string g_path;
-
-void RemoveScratch() {
-    std::remove(g_path.c_str());
-    rmdir(g_folder.c_str());
-}
 
 bool HasControl(const std::string& s) {
     for (char c : s)
@@ -42,7 +33,7 @@ void CheckPinName(const std::string& instance, const std::string& pin) {
 void CheckPatch(const vxtool::Patch& p) {
     using vxtool::InputSource;
     constexpr int64_t kMaxWhole = int64_t(1) << 53;
-    FUZZ_CHECK(p.path == g_path && p.folder == g_folder);
+    FUZZ_CHECK(p.path == fuzz::ScratchPath() && p.folder == fuzz::ScratchFolder());
     FUZZ_CHECK(p.sample_rate >= 1 && p.sample_rate <= 1000000);
     FUZZ_CHECK(p.block_size >= 1 && p.block_size <= 65536);
     FUZZ_CHECK(p.length >= 1 && p.length <= kMaxWhole);
@@ -82,24 +73,17 @@ void CheckPatch(const vxtool::Patch& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/fuzz_patch_file_XXXXXX";
-    FUZZ_CHECK(mkdtemp(folder) != nullptr);
-    g_folder = folder;
-    g_path = g_folder + "/patch.json";
-    std::atexit(RemoveScratch);
+    fuzz::MakeScratchFile("fuzz_patch_file_", "patch.json");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(g_path.c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-    FUZZ_CHECK(std::fclose(file) == 0);
+    const std::string& path = fuzz::WriteScratchFile(data, size);
     try {
-        CheckPatch(vxtool::LoadPatch(g_path));
+        CheckPatch(vxtool::LoadPatch(path));
     } catch (const vxtool::ToolError& e) {
         const std::string message = e.what();
-        FUZZ_CHECK(message.compare(0, g_path.size() + 2, g_path + ": ") == 0);
+        FUZZ_CHECK(message.compare(0, path.size() + 2, path + ": ") == 0);
         FUZZ_CHECK(message.find('\n') == std::string::npos);
     }
     return 0;
