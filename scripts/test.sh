@@ -22,7 +22,11 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir"
   local log=$dir/ctest.log status=0
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$log" 2>&1 || status=$?
+  # Files the modules cache (the oscillator's wave tables) go to the build
+  # folder, not to the user's cache directory.
+  mkdir -p "$dir/system"
+  VX_SYSTEM_DIR="$PWD/$dir/system" \
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" >"$log" 2>&1 || status=$?
 
   # "100% tests passed, 0 tests failed out of 320"
   local counts total failures skipped
