@@ -3,6 +3,8 @@
 #include "vx_host/host.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
@@ -75,6 +77,24 @@ void Host::SetPinValue(const std::string& instance, const std::string& pin, doub
     const PinInfo& info = i->Pin(p).info;
     ApplyValue(*i, p, ValueAt("value " + instance + "." + pin,
                               [&] { return NumberPinValue(info, number); }));
+}
+
+void Host::SetPinValueUnchecked(const std::string& instance, const std::string& pin,
+                                double number) {
+    auto [i, p] = m_patch.Resolve(instance, pin, "value");
+    // Only the width of the module's variable bounds the word.
+    const int32_t type = i->Pin(p).info.datatype;
+    const bool fits = type == DT_CHOICE  ? number == std::trunc(number) && number >= INT16_MIN &&
+                                               number <= INT16_MAX
+                      : type == DT_INT32 ? number == std::trunc(number) && number >= INT32_MIN &&
+                                               number <= INT32_MAX
+                                         : true;
+    if (!fits)
+        throw HostError("value " + instance + "." + pin + ": " + std::to_string(number) +
+                        " does not fit the pin's variable");
+    PinValue value;
+    value.number = number;
+    ApplyValue(*i, p, value);
 }
 
 void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {

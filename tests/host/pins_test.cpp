@@ -207,6 +207,28 @@ TEST(Pins, ChoiceByItemTextOrValue) {
     EXPECT_THROW(host.SetPinValue("a", "Mode", "Quarter"), HostError);
 }
 
+TEST(Pins, UncheckedValuesReachTheVariableAsTheyAre) {
+    // A choice the list does not hold, before open and at a later block (the
+    // status event writes the stored word back, so the word must stay).
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    EXPECT_THROW(host.SetPinValue("a", "Mode", 3.0), HostError);
+    host.SetPinValueUnchecked("a", "Mode", 3.0);
+    host.Start();
+    EXPECT_EQ(WordAt(Ask(host, a, Id("vals")), 1), 3);
+    host.SetPinValueUnchecked("a", "Mode", -32768.0);
+    host.RunBlock();
+    EXPECT_EQ(WordAt(Ask(host, a, Id("vals")), 1), -32768);
+    // Only the variable's width bounds the word.
+    for (double wide : {32768.0, -32769.0, 0.5}) {
+        EXPECT_THROW(host.SetPinValueUnchecked("a", "Mode", wide), HostError) << wide;
+    }
+    EXPECT_THROW(host.SetPinValueUnchecked("a", "Count", 2147483648.0), HostError);
+    host.SetPinValueUnchecked("a", "Count", -2147483648.0);
+    host.RunBlock();
+    EXPECT_EQ(WordAt(Ask(host, a, Id("vals")), 2), INT32_MIN);
+}
+
 TEST(Pins, UnconnectedAudioInputHoldsItsDefaultInVoltsOverTen) {
     Host host;
     Instance& a = host.AddInstance(FixturePath(), "a");

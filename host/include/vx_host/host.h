@@ -121,6 +121,11 @@ public:
     void SetPinValue(const std::string& instance, const std::string& pin,
                      const std::string& text);
     void SetPinValue(const std::string& instance, const std::string& pin, double number);
+    // The number written as it is, unchecked against the pin's list or range:
+    // a host may hand a module any word, such as a choice a stored patch
+    // holds that the module's list no longer has. Otherwise as SetPinValue.
+    void SetPinValueUnchecked(const std::string& instance, const std::string& pin,
+                              double number);
     const HostPin& GetPin(const std::string& instance, const std::string& pin);
 
     // ---- Panel side --------------------------------------------------------
