@@ -224,6 +224,28 @@ TEST(MidiPanic, NotANumberAndInfinitiesOnTheGate) {
     }
 }
 
+// Choices outside their lists, delivered raw: a Message other than the three
+// sends nothing, and so does a Channel other than All and 1 to 16 (channel
+// 17 would be nibble 16, which turns the control change 0xB0 into 0xC0).
+TEST(MidiPanic, ChoicesOutsideTheListsSendNothing) {
+    const struct {
+        int message, channel;
+    } cases[] = {{3, 1}, {-1, 0}, {32767, 10}, {2, 17}, {0, -1}, {1, 32767}, {2, -32768}};
+    for (const auto& c : cases) {
+        Panic p;
+        p.rig.host.SetPinValueUnchecked("m", "Message", c.message);
+        p.rig.host.SetPinValueUnchecked("m", "Channel", c.channel);
+        p.Gate(5.0);
+        EXPECT_TRUE(p.Words().empty()) << c.message << " " << c.channel;
+        // A listed channel afterwards: the next rise sends again.
+        p.rig.Set("Message", "All Notes Off");
+        p.rig.Set("Channel", "16");
+        p.Gate(0.0);
+        p.Gate(5.0);
+        EXPECT_EQ(p.Words(), std::vector<int32_t>{0x7BBF}) << c.message << " " << c.channel;
+    }
+}
+
 TEST(MidiPanic, GateFromMidiToControl) {
     // Wired behind midi_to_control: the gate's status report at a note's
     // clock wakes the panic there, and the note's rise sends the words.
