@@ -31,6 +31,8 @@ const panel::PinRow<Variables> kPins[] = {
 const vx::Identity kIdentity = {"MW_ZUDOZodad", "MW_ZUDOZodad 1.2+", "MW_ZUDOZodad v1.2\n",
                                 VX_SDK_VERSION_2230};
 
+constexpr int16_t kChannels = 16;  // Channel choices 1 to 16; 0 is All
+
 enum Message : int16_t { ALL_NOTES_OFF = 0, RESET_CONTROLLERS = 1, BOTH = 2 };
 
 // Control changes with value 0, channel nibble 0.
@@ -59,9 +61,13 @@ public:
         if (m_latched) return;
         m_latched = true;
 
+        // A channel choice outside the list (a raw word from the host) names
+        // no channel; its nibble would spill into the status byte and send
+        // another kind of message.
         const int16_t channel = m_variables.channel;
+        if (channel < 0 || channel > kChannels) return;
         const int32_t first = channel == 0 ? 0 : channel - 1;
-        const int32_t last = channel == 0 ? 15 : channel - 1;
+        const int32_t last = channel == 0 ? kChannels - 1 : channel - 1;
         for (int32_t c = first; c <= last; ++c) {
             switch (m_variables.message) {
             case ALL_NOTES_OFF: Send(kAllNotesOff + c); break;

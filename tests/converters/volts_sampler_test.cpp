@@ -170,6 +170,36 @@ TEST(VoltsSampler, RestartWhileACallIsPendingKeepsOneChain) {
     EXPECT_EQ(s.Clocks(), (std::vector<uint32_t>{5, 105, 203, 205, 305, 405, 505, 605, 705}));
 }
 
+// A "Sampling Method" notice starts the period's sum afresh. Delivered at
+// the clock of a periodic call, before it, it leaves All a period without
+// samples: the call sends the value it sent last again (no 0/0), and the
+// next period is the mean of its own samples.
+TEST(VoltsSampler, PeriodWithoutSamplesSendsTheLastValueAgain) {
+    const std::vector<float> x = vxtest::Noise(200, 5);
+    SamplerRig s(5);
+    s.rig.Set("Sampling Method", "End");
+    s.rig.Set("Sampling Rate (Hz)", 100.0);  // period 10: calls at 5, 15, 25, ...
+    s.rig.Feed("Volts", x);
+    s.RunBlocks(1);  // to clock 5, where the call at 15 will be queued
+    // Queued now, so that it arrives at 15 before that call; the host writes
+    // the stored value into the variable when it delivers the notice.
+    vxhost::Instance& m = s.rig.module;
+    const int32_t method = m.FindPin("Sampling Method");
+    m.Pin(method).value.number = 3.0;  // All
+    VxEvent notice{};
+    notice.time_stamp = 15;
+    notice.type = ET_PIN_UPDATE;
+    notice.data1 = ST_CHANGED;
+    notice.ptr = m.Pin(method).info.audio_index;
+    s.rig.host.QueueEvent("m", notice);
+    s.RunBlocks(7);  // to clock 40
+    ASSERT_EQ(s.Clocks(), (std::vector<uint32_t>{5, 15, 25, 35}));
+    EXPECT_EQ(s.sent[0].volts, Expected(x, "End", 0, 5));
+    EXPECT_EQ(s.sent[1].volts, s.sent[0].volts) << "the period 5-15 holds no sample for All";
+    EXPECT_EQ(s.sent[2].volts, Expected(x, "All", 15, 25));
+    EXPECT_EQ(s.sent[3].volts, Expected(x, "All", 25, 35));
+}
+
 // "Sampling Rate (Hz)": at most 500 Hz (above it 100 Hz), at least
 // 0.0001 Hz; the period is the sample rate over the rate, truncated, and at
 // least one sample.

@@ -190,6 +190,9 @@ std::vector<Midi> Join(std::initializer_list<std::vector<Midi>> parts) {
 const std::vector<Midi> kRpnZeroValue130 = {
     {10, Cc(1, 101, 0)}, {20, Cc(1, 100, 0)}, {30, Cc(1, 6, 1)}, {40, Cc(1, 38, 2)}};
 
+const std::vector<Midi> kNrpnZeroValue130 = {
+    {10, Cc(1, 99, 0)}, {20, Cc(1, 98, 0)}, {30, Cc(1, 6, 1)}, {40, Cc(1, 38, 2)}};
+
 std::vector<Scenario> Scenarios() {
     return {
         {"a registered parameter change leaves whole once its value is complete", {},
@@ -261,6 +264,40 @@ std::vector<Scenario> Scenarios() {
         {"rules producing sequences leave the controllers of a sequence alone",
          {"*,Ctrl,*,*,*,*,N,*,RPN,*,*,*,*"}, {{10, Cc(1, 7, 100)}},
          At(10, {Cc(1, 101, 0), Cc(1, 100, 7), Cc(1, 6, 0), Cc(1, 38, 100)})},
+        {"an NRPN rule leaves a registered parameter alone", {"1,NRPN,*,*,*,*,N,2,*,*,*,*,*"},
+         kRpnZeroValue130,
+         At(40, {Cc(1, 101, 0), Cc(1, 100, 0), Cc(1, 6, 1), Cc(1, 38, 2)})},
+        {"an RPN rule leaves a non-registered parameter alone", {"1,RPN,*,*,*,*,N,2,*,*,*,*,*"},
+         kNrpnZeroValue130,
+         At(40, {Cc(1, 99, 0), Cc(1, 98, 0), Cc(1, 6, 1), Cc(1, 38, 2)})},
+        {"an NRPN rule leaves registered increments and decrements alone",
+         {"1,NRPN,*,*,*,*,N,2,*,*,*,*,*"},
+         {{10, Cc(1, 101, 0)}, {20, Cc(1, 100, 1)}, {30, Cc(1, 96, 5)}, {40, Cc(1, 97, 3)}},
+         Join({At(30, {Cc(1, 101, 0), Cc(1, 100, 1), Cc(1, 96, 5)}), At(40, {Cc(1, 97, 3)})})},
+        {"an RPN rule leaves non-registered increments and decrements alone",
+         {"1,RPN,*,*,*,*,N,2,*,*,*,*,*"},
+         {{10, Cc(1, 99, 2)}, {20, Cc(1, 98, 3)}, {30, Cc(1, 96, 5)}, {40, Cc(1, 97, 1)}},
+         Join({At(30, {Cc(1, 99, 2), Cc(1, 98, 3), Cc(1, 96, 5)}), At(40, {Cc(1, 97, 1)})})},
+        {"an NRPN rule selects the non-registered increment and decrement",
+         {"1,NRPN,*,*,*,*,N,2,*,*,*,*,*"},
+         {{10, Cc(1, 99, 2)}, {20, Cc(1, 98, 3)}, {30, Cc(1, 96, 5)}, {40, Cc(1, 97, 1)}},
+         Join({At(30, {Cc(2, 99, 2), Cc(2, 98, 3), Cc(2, 96, 5)}), At(40, {Cc(2, 97, 1)})})},
+        {"In bounds below the top: each bound matches, one past it does not",
+         {"1,NoteOn,20,60,10,100,N,2,*,*,*,*,*"},
+         {{1, NoteOn(1, 19, 50)}, {2, NoteOn(1, 20, 50)}, {3, NoteOn(1, 60, 50)},
+          {4, NoteOn(1, 61, 50)}, {5, NoteOn(1, 40, 9)}, {6, NoteOn(1, 40, 10)},
+          {7, NoteOn(1, 40, 100)}, {8, NoteOn(1, 40, 101)}},
+         {{1, NoteOn(1, 19, 50)}, {2, NoteOn(2, 20, 50)}, {3, NoteOn(2, 60, 50)},
+          {4, NoteOn(1, 61, 50)}, {5, NoteOn(1, 40, 9)}, {6, NoteOn(2, 40, 10)},
+          {7, NoteOn(2, 40, 100)}, {8, NoteOn(1, 40, 101)}}},
+        {"a 14-bit Data2 Max In matches the value at the bound (1 * 128 + 72 = 200)",
+         {"1,RPN,*,*,0,200,N,2,*,*,*,*,*"},
+         {{10, Cc(1, 101, 0)}, {20, Cc(1, 100, 0)}, {30, Cc(1, 6, 1)}, {40, Cc(1, 38, 72)}},
+         At(40, {Cc(2, 101, 0), Cc(2, 100, 0), Cc(2, 6, 1), Cc(2, 38, 72)})},
+        {"and not the value one above it",
+         {"1,RPN,*,*,0,200,N,2,*,*,*,*,*"},
+         {{10, Cc(1, 101, 0)}, {20, Cc(1, 100, 0)}, {30, Cc(1, 6, 1)}, {40, Cc(1, 38, 73)}},
+         At(40, {Cc(1, 101, 0), Cc(1, 100, 0), Cc(1, 6, 1), Cc(1, 38, 73)})},
         {"a rule whose channel does not exist is no rule", {"17,NoteOn,*,*,*,*,N,*,Discard,*,*,*,*",
                                                             "1,NoteOn,*,*,*,*,N,0,*,*,*,*,*"},
          {{10, NoteOn(1, 60, 100)}}, {{10, NoteOn(1, 60, 100)}}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ TEST(MidiMergeSelect, RoutingTable) {
     }
 }
 
+// Selections outside the list, as a host can deliver them raw: "Off, or
+// any other value" drops every message.
+TEST(MidiMergeSelect, SelectOutsideTheListDropsEverything) {
+    for (int select : {4, 5, -1, 32767, -32768}) {
+        vxtest::ModuleRig rig("midi_merge_select.vxm");
+        rig.host.SetPinValueUnchecked("m", "Select", select);
+        rig.host.RecordMidi("m", "MIDI Out");
+        rig.host.SendMidi("m", "MIDI In A", 5, 0x401090);
+        rig.host.SendMidi("m", "MIDI In B", 7, 0x402090);
+        rig.host.Run(64);
+        EXPECT_TRUE(Recorded(rig.host, "m", "MIDI Out").empty()) << select;
+    }
+}
+
 // Three outputs: "MIDI Out", "spare" and one repeated copy of "spare" (pin
 // count 5). Output k is pin k + 1.
 TEST(MidiOutputSelect, RoutingTable) {
@@ -66,6 +81,20 @@ TEST(MidiOutputSelect, RoutingTable) {
             EXPECT_EQ(Recorded(rig.host, "m", outputs[k - 1]), expected)
                 << "select " << c.select << " output " << k;
         }
+    }
+}
+
+// Selections outside the list's range 0 to 99, delivered raw: a negative
+// one names no output, one past the outputs switches the routing off.
+TEST(MidiOutputSelect, SelectOutsideTheListDropsEverything) {
+    vxhost::InstanceOptions options;
+    options.repeat_count = 1;  // three outputs
+    for (int select : {-1, -2, -32768, 100, 32767}) {
+        vxtest::ModuleRig rig("midi_output_select.vxm", vxtest::RigConfig(), options);
+        rig.host.SetPinValueUnchecked("m", "Select", select);
+        rig.host.SendMidi("m", "MIDI In", 9, 0x7F3C90);
+        rig.host.Run(64);
+        EXPECT_TRUE(rig.Requests(HM_SEND_MIDI).empty()) << select;
     }
 }
 
@@ -160,6 +189,61 @@ TEST(MidiPanic, LooksAtTheFirstSampleOfEachCallOnly) {
     p.rig.Feed("Gate", gate);
     p.rig.host.Run(128);
     EXPECT_TRUE(p.Words().empty());
+}
+
+// The gate counts as high only when its first sample is above 0: a NaN is
+// neither above nor below, so it fires nothing and ends a latch as a low gate
+// does; +inf is high, -inf low.
+TEST(MidiPanic, NotANumberAndInfinitiesOnTheGate) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* why;
+        std::vector<float> gates;  // volts, one block each
+        std::vector<int64_t> rises;  // clocks of the rises that send
+    } cases[] = {
+        {"NaN alone fires nothing", {nan, nan}, {}},
+        {"-inf is low", {-inf, -inf}, {}},
+        {"+inf is high, once", {inf, inf}, {0}},
+        {"NaN after a high gate ends the latch", {1.0f, nan, 1.0f}, {0, 128}},
+        {"NaN while high fires nothing more", {1.0f, nan, nan, 1.0f, 1.0f}, {0, 192}},
+        {"-inf ends the latch, +inf rises", {inf, -inf, inf}, {0, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Panic p;
+        p.rig.Set("Channel", "10");
+        // The host's checked setter refuses values that are not finite.
+        for (float g : c.gates) {
+            p.rig.host.SetPinValueUnchecked("m", "Gate", g);
+            p.rig.host.Run(64);
+        }
+        Sent expected;
+        for (int64_t clock : c.rises) expected.push_back({clock, 0x7BB9});
+        EXPECT_EQ(Recorded(p.rig.host, "m", "MIDI Out"), expected);
+    }
+}
+
+// Choices outside their lists, delivered raw: a Message other than the three
+// sends nothing, and so does a Channel other than All and 1 to 16 (channel
+// 17 would be nibble 16, which turns the control change 0xB0 into 0xC0).
+TEST(MidiPanic, ChoicesOutsideTheListsSendNothing) {
+    const struct {
+        int message, channel;
+    } cases[] = {{3, 1}, {-1, 0}, {32767, 10}, {2, 17}, {0, -1}, {1, 32767}, {2, -32768}};
+    for (const auto& c : cases) {
+        Panic p;
+        p.rig.host.SetPinValueUnchecked("m", "Message", c.message);
+        p.rig.host.SetPinValueUnchecked("m", "Channel", c.channel);
+        p.Gate(5.0);
+        EXPECT_TRUE(p.Words().empty()) << c.message << " " << c.channel;
+        // A listed channel afterwards: the next rise sends again.
+        p.rig.Set("Message", "All Notes Off");
+        p.rig.Set("Channel", "16");
+        p.Gate(0.0);
+        p.Gate(5.0);
+        EXPECT_EQ(p.Words(), std::vector<int32_t>{0x7BBF}) << c.message << " " << c.channel;
+    }
 }
 
 TEST(MidiPanic, GateFromMidiToControl) {

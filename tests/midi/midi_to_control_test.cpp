@@ -271,6 +271,43 @@ TEST(MidiToControl, RetriggerLeavesOneZeroSampleAtTheNewNote) {
     }
 }
 
+// Choices outside their lists, as a host can deliver them raw: a Channel
+// that names no MIDI channel lets no message act, a Bend Range scales the
+// bend by its number of semitones like any other, and a Retrigger other
+// than On (0) leaves no gap.
+TEST(MidiToControl, ChoicesOutsideTheirListsDeliveredRaw) {
+    for (int channel : {17, 18, -1, 32767}) {
+        Rig r;
+        r.rig.host.SetPinValueUnchecked("m", "Channel", channel);
+        for (int nibble = 0; nibble < 16; ++nibble) r.Midi(2 + 2 * nibble, 0x90 + nibble, 60, 100);
+        r.Midi(40, 0xE0, 0, 127);
+        r.rig.host.Run(64);
+        for (size_t i = 0; i < 64; ++i) {
+            ASSERT_EQ(r.Gate(i), 0.0f) << "channel " << channel << " sample " << i;
+            ASSERT_EQ(r.Pitch(i), 0.0f) << "channel " << channel << " sample " << i;
+        }
+    }
+    for (int range : {24, 13, -12}) {
+        Rig r;
+        r.rig.host.SetPinValueUnchecked("m", "Bend Range", range);
+        r.Midi(10, 0xE0, 0, 96);  // 12288
+        r.Midi(20, 0xE0, 0, 0);
+        r.rig.host.Run(64);
+        EXPECT_EQ(FloatBits(r.Pitch(10)), FloatBits(ExactBend(12288, range))) << range;
+        EXPECT_EQ(FloatBits(r.Pitch(20)), FloatBits(ExactBend(0, range))) << range;
+    }
+    for (int retrigger : {2, -1, 255}) {
+        Rig r;
+        r.rig.host.SetPinValueUnchecked("m", "Retrigger", retrigger);
+        r.Midi(10, 0x90, 60, 100);
+        r.Midi(20, 0x90, 62, 100);
+        r.rig.host.Run(64);
+        EXPECT_EQ(r.Gate(20), 1.0f) << retrigger;
+        EXPECT_EQ(r.Reports(GATE), (std::vector<std::pair<uint32_t, int32_t>>{{10, ST_CHANGED}}))
+            << retrigger;
+    }
+}
+
 TEST(MidiToControl, ControllersThatEndAllNotes) {
     const struct {
         int controller, value;

@@ -213,6 +213,32 @@ TEST(ValuesToMidi, AnIllegalStatusIsNeverSent) {
     EXPECT_EQ(r.Sent(), (std::vector<int32_t>{0x000A90}));
 }
 
+// "Trigger MIDI from" outside its list (1 to 6), as a host can deliver it
+// raw, names no input: no change sends, not even the change of the choice
+// itself, until a listed choice comes back.
+TEST(ValuesToMidi, TriggerChoiceOutsideTheListSendsNothing) {
+    for (int from : {0, 7, -1, 99, 32767}) {
+        SCOPED_TRACE(from);
+        Rig r;
+        r.Set("Status", 144.0);
+        r.Set("Channel", 2.0);
+        r.Set("Data 1", 60.0);
+        r.Set("Data 2", 100.0);
+        r.rig.host.SetPinValueUnchecked("m", "Trigger MIDI from ", from);
+        r.rig.host.Run(64);
+        r.Set("Trigger", 1.0);
+        r.Set("Float Combined", double(0x403C91));
+        r.Set("Status", 128.0);
+        r.Set("Channel", 3.0);
+        r.Set("Data 1", 61.0);
+        r.Set("Data 2", 101.0);
+        EXPECT_TRUE(r.Sent().empty());
+        r.Set("Trigger MIDI from ", "Data 2");
+        r.Set("Data 2", 102.0);
+        EXPECT_EQ(r.Sent(), (std::vector<int32_t>{0x663D82}));
+    }
+}
+
 TEST(ValuesToMidi, OnlyTheChosenPinSends) {
     Rig r;  // Trigger from Trigger (the default)
     r.Set("Status", 144.0);

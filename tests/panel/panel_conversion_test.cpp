@@ -18,6 +18,7 @@ namespace {
 using namespace panel_test;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
 
 // ---- The volt scales against theory ----
 
@@ -291,6 +292,27 @@ const Scenario kScenarios[] = {
          Set(C_MIN, 3.0), Set(C_MAX, 3.0), Set(C_IN_LIN, 5.0), Expect(C_OUT_EXP, 3.0f),
          Set(C_MIN, 0.0), Set(C_MAX, 40.0), Set(C_BASE, 0.1),
          Set(C_OUT_EXP, 40.0), Expect(C_IN_LIN, 40.0f),
+     }},
+    // A NaN is not above Min, so it is clamped to Min like a value below it;
+    // the infinities go to the bound on their side. Every direction writes
+    // a value inside [Min, Max], never a NaN.
+    {"curve_nan_and_infinities_are_clamped", "panel_curve_scale", false,
+     {
+         Set(C_IN_LIN, 5.0), Expect(C_OUT_EXP, 9.9999001e-05f),
+         Set(C_IN_LIN, kNaN), Expect(C_OUT_EXP, 0.0f),
+         Set(C_IN_LIN, kInf), Expect(C_OUT_EXP, 10.0f),
+         Set(C_IN_LIN, -kInf), Expect(C_OUT_EXP, 0.0f),
+         Set(C_OUT_LIN, 7.5), Expect(C_IN_EXP, 0.031622775f),
+         Set(C_OUT_LIN, kNaN), Expect(C_IN_EXP, 0.0f),
+         Set(C_OUT_LIN, kInf), Expect(C_IN_EXP, 10.0f),
+         // The inverse map: log10(1 + (10^10 - 1) / 4) = 9.3979400
+         Set(C_IN_EXP, 2.5), Expect(C_OUT_LIN, 9.39794f),
+         Set(C_IN_EXP, kNaN), Expect(C_OUT_LIN, 0.0f),
+         Set(C_IN_EXP, kInf), Expect(C_OUT_LIN, 10.0f),
+         Set(C_IN_EXP, -kInf), Expect(C_OUT_LIN, 0.0f),
+         Set(C_OUT_EXP, 2.5), Expect(C_IN_LIN, 9.39794f),
+         Set(C_OUT_EXP, kNaN), Expect(C_IN_LIN, 0.0f),
+         Set(C_OUT_EXP, kInf), Expect(C_IN_LIN, 10.0f),
      }},
 };
 

@@ -96,6 +96,33 @@ TEST_P(SelectorScenario, EndsInTheExpectedValues) { RunScenarioCase(GetParam());
 INSTANTIATE_TEST_SUITE_P(Selector, SelectorScenario,
                          ::testing::ValuesIn(InAllEchoModes(kScenarios)), ScenarioCaseName);
 
+// The panel indexes the module wrote with HG_SET_VALUE, oldest first.
+std::vector<int32_t> WrittenPins(PanelHarness& panel) {
+    std::vector<int32_t> pins;
+    for (const auto& e :
+         panel.Host().GetTranscript().PanelRequests(panel.Instance().Id(), HG_SET_VALUE))
+        pins.push_back(e.index);
+    return pins;
+}
+
+// The spare copy of "Value In" (the last pin) is no input: no scenario
+// writes it, whatever is pushed, pulled or passed, and it keeps the value it
+// had.
+TEST(SelectorSpare, NeverWrittenInAnyScenario) {
+    for (const Scenario& s : kScenarios) {
+        for (EchoMode mode : vxtest::kEchoModes) {
+            SCOPED_TRACE(std::string(s.name) + " / " + vxtest::EchoModeName(mode));
+            PanelHarness panel(ModulePath(s.deliverable), mode, s.options);
+            const int32_t spare = IN0 + s.options.repeat_count;
+            ASSERT_EQ(panel.Instance().PinByPanelIndex(spare + 1), -1) << "the spare is last";
+            panel.Set(spare, 42.0);  // before the panel side exists: stored only
+            RunScenario(s, panel);
+            EXPECT_EQ(panel.Get(spare), 42.0f);
+            for (int32_t pin : WrittenPins(panel)) EXPECT_NE(pin, spare);
+        }
+    }
+}
+
 // With the choice naming an input, the output equals that input after every
 // outside change, whatever the host reports of the module's own writes.
 TEST(SelectorInvariant, OutputAlwaysEqualsTheChosenInput) {
@@ -125,6 +152,7 @@ TEST(SelectorInvariant, OutputAlwaysEqualsTheChosenInput) {
             ASSERT_EQ(vxtest::FloatBits(panel.Get(OUT)), vxtest::FloatBits(panel.Get(IN0 + choice)))
                 << "step " << step << ", action " << a << ", choice " << choice;
         }
+        for (int32_t pin : WrittenPins(panel)) EXPECT_NE(pin, IN0 + kInputs) << "the spare";
     }
 }
 

@@ -5,6 +5,7 @@
 //   3 writes into its input buffer
 //   4 leaves the processor's rounding mode changed
 //   5 gives NaN for finite input
+//   6 asks to sleep while its output still follows its input
 // Pins: 0 "In" audio in, 1 "Out" audio out.
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/pin_declaration.h"
@@ -46,6 +47,8 @@ public:
 #elif VALIDATOR_FAULT == 5
         volatile float zero = 0.0f;
         out[0] = zero / zero;
+#elif VALIDATOR_FAULT == 6
+        CallHost(HM_SLEEP);
 #endif
     }
 

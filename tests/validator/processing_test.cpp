@@ -40,12 +40,14 @@ std::string Name(const RunSetup& s) {
 
 // Where two runs' outputs (audio outputs, then the value trace) first differ.
 std::string FirstDifference(const std::vector<std::vector<float>>& a,
-                            const std::vector<std::vector<float>>& b) {
+                            const std::vector<std::vector<float>>& b, const char* a_name = "cut",
+                            const char* b_name = "whole") {
     for (size_t o = 0; o < a.size() && o < b.size(); ++o)
         for (size_t i = 0; i < a[o].size() && i < b[o].size(); ++i)
             if (!SameBits(std::vector<float>{a[o][i]}, std::vector<float>{b[o][i]}))
                 return "output " + std::to_string(o) + " sample " + std::to_string(i) + ": " +
-                       std::to_string(a[o][i]) + " cut, " + std::to_string(b[o][i]) + " whole";
+                       std::to_string(a[o][i]) + " " + a_name + ", " + std::to_string(b[o][i]) + " " +
+                       b_name;
     return "lengths differ";
 }
 
@@ -87,12 +89,20 @@ TEST(Processing, EveryRateAndBlockSizeCutAnywhereGivesTheUncutOutput) {
     std::printf("validator: processing: %d runs of %zu configurations\n", runs, Setups().size());
 }
 
+// A module asks to sleep only when being called would not change what it
+// outputs: the same run gives the same outputs whether the host honours the
+// requests or keeps calling. A module that asked to sleep is woken by the
+// status event of one of its inputs and called again.
 TEST(Processing, SleepHonouredAndIgnored) {
+    const uint64_t seed = DeriveSeed(TheTarget().seed, "sleep");
+    std::vector<std::vector<float>> outputs[2];
     for (bool honour : {true, false}) {
+        SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
         RunConfig config;
         config.honour_sleep = honour;
         config.block_size = 64;
-        const uint64_t seed = DeriveSeed(TheTarget().seed, honour ? "sleep" : "no sleep");
+        config.cuts_per_block = 0.0;  // the same stretches in both runs
+        config.record_transcript = true;
         RunRig rig(TheTarget().path, config, seed);
         // Noise, then a stretch of silence long enough for any module to
         // ask for sleep, then noise again.
@@ -110,5 +120,30 @@ TEST(Processing, SleepHonouredAndIgnored) {
         rig.Run(8192 - 1024);
         for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STREAMING, 8192);
         rig.Run(2048);
+
+        // Called for every sample when the requests are ignored; called again
+        // after the streaming status when they are honoured.
+        int64_t processed = 0, last_call = -1;
+        for (const vxhost::TranscriptEntry& e :
+             rig.Host().GetTranscript().Select(vxhost::EntryKind::Process, m.Id())) {
+            processed += e.frames;
+            last_call = e.clock;
+        }
+        if (!honour) {
+            EXPECT_EQ(processed, 8192 + 2048);
+        }
+        if (!AudioInputs(m).empty()) {
+            EXPECT_GE(last_call, 8192) << "not called after the streaming status";
+        }
+
+        // Outputs whose run-out is documented to end early are left out.
+        const std::vector<std::vector<float>> audio = rig.AudioOutputs(0);
+        const std::vector<int32_t> pins = rig.AudioOutputPins();
+        for (size_t o = 0; o < audio.size(); ++o)
+            if (!FindException(TheTarget().name, Check::Sleep, m.Pin(pins[o]).info.name))
+                outputs[honour ? 0 : 1].push_back(audio[o]);
+        outputs[honour ? 0 : 1].push_back(rig.ValueTrace(0));
     }
+    EXPECT_TRUE(SameBits(outputs[0], outputs[1]))
+        << FirstDifference(outputs[0], outputs[1], "honoured", "ignored") << " (seed " << TheTarget().seed << ")";
 }

@@ -35,7 +35,7 @@ RunRig::RunRig(const std::string& path, const RunConfig& config, uint64_t seed)
     vxhost::HostConfig host;
     host.sample_rate = config.sample_rate;
     host.block_size = config.block_size;
-    host.record_transcript = false;
+    host.record_transcript = config.record_transcript;
     host.print_messages = false;
     host.honour_sleep = config.honour_sleep;
     host.flush_denormals = config.flush_denormals;

@@ -34,6 +34,7 @@ struct RunConfig {
     bool flush_denormals = false;
     double cuts_per_block = 1.5;  // random cuts per block, on average
     int32_t max_panel_notifications = 4096;
+    bool record_transcript = false;
 };
 
 // Fills one block of a fed input: the clock of its first sample, the pin's

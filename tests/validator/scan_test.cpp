@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "exceptions.h"
 #include "list_text_check.h"
@@ -180,16 +181,35 @@ TEST(Scan, ProcessPointerAnswersTheSameRecordTwice) {
     EXPECT_EQ(first, second);
 }
 
+// A host adds copies of a repeating last pin as the user wires it; the
+// module must open with 1, 3 or 8 copies and be called for every sample.
 TEST(Scan, RepeatedLastPinOpensAndRuns) {
     vxhost::Host probe(QuietConfig());
-    const auto& pins = probe.AddInstance(TheTarget().path, "m").Pins();
-    if (pins.empty() || (pins.back().info.flags & IO_REPEATING) == 0)
-        return;  // the last pin does not repeat
+    const auto& declared = probe.AddInstance(TheTarget().path, "m").Pins();
+    if (declared.empty() || (declared.back().info.flags & IO_REPEATING) == 0)
+        GTEST_SKIP() << "the last pin does not repeat";
+    const vxhost::PinInfo& last = declared.back().info;
+    constexpr int64_t kFrames = 256;
     for (int32_t count : {1, 3, 8}) {
-        vxhost::Host host(QuietConfig());
+        SCOPED_TRACE(std::to_string(count) + " copies");
+        vxhost::HostConfig config = QuietConfig();
+        config.record_transcript = true;
+        config.honour_sleep = false;  // called for every stretch, asleep or not
+        vxhost::Host host(config);
         vxhost::InstanceOptions options;
         options.repeat_count = count;
-        host.AddInstance(TheTarget().path, "m", options);
-        host.Run(256);
+        vxhost::Instance& m = host.AddInstance(TheTarget().path, "m", options);
+        ASSERT_EQ(m.Pins().size(), declared.size() + size_t(count));
+        for (size_t k = declared.size(); k < m.Pins().size(); ++k) {
+            EXPECT_EQ(m.Pin(int32_t(k)).info.direction, last.direction) << k;
+            EXPECT_EQ(m.Pin(int32_t(k)).info.datatype, last.datatype) << k;
+        }
+        ASSERT_NO_THROW(host.Run(kFrames));
+        EXPECT_TRUE(m.Audio().IsOpen());
+        int64_t processed = 0;
+        for (const vxhost::TranscriptEntry& e :
+             host.GetTranscript().Select(vxhost::EntryKind::Process, m.Id()))
+            processed += e.frames;
+        EXPECT_EQ(processed, kFrames) << "samples the module was called for";
     }
 }
