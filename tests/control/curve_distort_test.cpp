@@ -217,7 +217,103 @@ TEST(CurveDistort, StatusIdleAndSleep) {
             {"input at 0 gives 0 whatever Level does",
              [](ModuleRig& rig) { rig.Feed("Level", vxtest::Noise(1000)); }, 256,
              {{0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}}, {0}},
+            {"input at 0 gives 0 whatever Amount does",
+             [](ModuleRig& rig) { rig.Feed("Amount", vxtest::Noise(1000)); }, 256,
+             {{0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}}, {0}},
+            {"streaming input, Level stops: still streaming",
+             [](ModuleRig& rig) {
+                 rig.Feed("Input", vxtest::Noise(1000));
+                 rig.Feed("Level", vxtest::Noise(100));
+             },
+             256,
+             {{0, ST_STATIC}, {0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING},
+              {100, ST_STREAMING}},
+             {}},
         });
+}
+
+// One change of a setting pin is no change of the output: whichever pin
+// notifies, the output reports the input's status (a change when the input
+// is static at exactly 0), and only a streaming Amount or Level raises it.
+// Each row runs two blocks, then changes its pin once at clock 128.
+TEST(CurveDistort, OneChangeOfAmountLevelOrModeReportsTheInputsStatus) {
+    const std::vector<controltest::Report> kStatic(4, {0, ST_STATIC});
+    const std::vector<controltest::Report> kZero(4, {0, ST_CHANGED});
+    const std::vector<controltest::Report> kStreaming = {
+        {0, ST_STATIC}, {0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING}};
+    const struct {
+        const char* name;
+        double input;  // volts; NaN: the input streams
+        const char* pin;
+        const char* value;
+        const std::vector<controltest::Report>& start;
+        int32_t expected;
+        std::vector<uint32_t> sleeps;
+    } cases[] = {
+        {"static 5 V, Amount changed", 5.0, "Amount", "3", kStatic, ST_STATIC, {0, 128}},
+        {"static 5 V, Level changed", 5.0, "Level", "7", kStatic, ST_STATIC, {0, 128}},
+        {"static 5 V, Mode changed", 5.0, "Mode", "0dB", kStatic, ST_STATIC, {0, 128}},
+        {"static 0, Amount changed", 0.0, "Amount", "3", kZero, ST_CHANGED, {0, 128}},
+        {"static 0, Level changed", 0.0, "Level", "7", kZero, ST_CHANGED, {0, 128}},
+        {"static 0, Mode changed", 0.0, "Mode", "0dB", kZero, ST_CHANGED, {0, 128}},
+        {"streaming, Amount changed", NAN, "Amount", "3", kStreaming, ST_STREAMING, {}},
+        {"streaming, Level changed", NAN, "Level", "7", kStreaming, ST_STREAMING, {}},
+        {"streaming, Mode changed", NAN, "Mode", "0dB", kStreaming, ST_STREAMING, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleRig rig(kModule);
+        if (std::isnan(c.input)) {
+            rig.Feed("Input", vxtest::Noise(1000));
+        } else {
+            rig.Set("Input", c.input);
+        }
+        rig.host.Run(128);
+        rig.Set(c.pin, c.value);
+        rig.host.Run(256);
+        std::vector<controltest::Report> expected = c.start;
+        expected.push_back({128, c.expected});
+        EXPECT_EQ(controltest::Reports(rig, OUTPUT), expected);
+        EXPECT_EQ(controltest::SleepClocks(rig), c.sleeps);
+    }
+}
+
+// A Mode word outside the list, as a host may hand it over from a stored
+// patch: while the input streams the function installed before stays; the
+// idle function takes every word but 1 ("-6dB") as "0dB".
+TEST(CurveDistort, AModeOutsideItsListKeepsTheInstalledFunction) {
+    // Input 0.5, Amount 5 V (k = 2), Level 10 V: "0dB" gives 0.75, "-6dB" 0.5.
+    const struct {
+        const char* before;
+        double word;
+        bool streaming;
+        float expected;
+    } cases[] = {
+        {"0dB", 2, true, 0.75f},    {"-6dB", 2, true, 0.5f},     {"0dB", -1, true, 0.75f},
+        {"-6dB", -1, true, 0.5f},   {"-6dB", 32767, true, 0.5f}, {"-6dB", 2, false, 0.75f},
+        {"0dB", -32768, false, 0.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + std::to_string(c.word) +
+                     (c.streaming ? ", streaming" : ", static"));
+        ModuleRig rig(kModule);
+        rig.Set("Mode", c.before);
+        rig.Set("Amount", 5.0);
+        if (c.streaming) {
+            rig.Feed("Input", std::vector<float>(1000, 0.5f));
+        } else {
+            rig.Set("Input", 5.0);
+        }
+        rig.Record("Output");
+        rig.host.Run(128);
+        rig.host.SetPinValueUnchecked("m", "Mode", c.word);
+        rig.host.Run(128);
+        ASSERT_EQ(*static_cast<const int16_t*>(rig.host.GetPin("m", "Mode").info.variable),
+                  int16_t(c.word))
+            << "the module's variable never held the word";
+        EXPECT_EQ(rig.Out("Output")[128], c.expected);
+        EXPECT_EQ(rig.Out("Output")[128 + 63], c.expected);
+    }
 }
 
 TEST(CurveDistort, StreamingLevelOverAStaticInputShapesEverySample) {
