@@ -4,7 +4,9 @@
 // zero, and its conversation with the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ std::vector<float> Shape(const char* mode, const std::vector<float>& input,
         rig.Feed("Input", input);
         rig.Feed("Amount", amount);
         rig.Feed("Level", level);
+        // A status event at clock 100 cuts its block: calls start inside
+        // blocks too.
+        rig.host.Start();
+        rig.host.QueueEvent("m", {100, ET_PIN_UPDATE, ST_STATIC, 0, 0, nullptr});
         rig.host.Run(int64_t(input.size()));
     } else {
         rig.Set("Input", input[0] * 10.0);
@@ -120,6 +126,15 @@ TEST(CurveDistort, AmountZeroIsTheInputTimesLevelBitForBit) {
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ(out[i], float(double(input[i]) * level[i])) << "sample " << i;
     }
+    // Beyond full scale too (up to 40 V): nothing is held at a bound.
+    std::vector<float> loud(input);
+    for (float& x : loud) x *= 4.0f;
+    for (const char* mode : {"0dB", "-6dB"}) {
+        SCOPED_TRACE(std::string(mode) + ", beyond full scale");
+        const std::vector<float> out = Shape(mode, loud, std::vector<float>(n, 0.0f), level);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], float(double(loud[i]) * level[i])) << "sample " << i;
+    }
 }
 
 TEST(CurveDistort, OddInInputAndFullScaleStaysFullScaleIn0dB) {
@@ -180,6 +195,52 @@ TEST(CurveDistort, AmountOneAndPolesInRangeGiveBoundedOutputsThatAgreeWhereTheFo
     }
 }
 
+// NaN and infinities on Input, Amount and Level: never worse than the
+// defining formula. Where it is finite (or infinite) the module gives the
+// same; where it is NaN the module gives NaN or a value within full scale
+// (or the level); a NaN on an input always comes out as NaN.
+TEST(CurveDistort, NaNAndInfinitiesOnEveryInputAreNoWorseThanTheFormula) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float x, a, level;
+    } rows[] = {
+        {kNaN, 0.5f, 1.0f},  {kNaN, -0.5f, 1.0f}, {kNaN, 0.0f, 1.0f},  {kInf, 0.0f, 1.0f},
+        {kInf, 0.5f, 1.0f},  {-kInf, 0.5f, 1.0f}, {kInf, -0.5f, 1.0f}, {-kInf, -0.9f, 2.0f},
+        {0.5f, kNaN, 1.0f},  {0.5f, kInf, 1.0f},  {0.5f, -kInf, 1.0f}, {0.5f, 0.5f, kNaN},
+        {0.5f, -0.5f, kNaN}, {0.5f, 0.5f, kInf},  {-0.5f, 0.5f, kInf}, {0.5f, -0.5f, kInf},
+        {0.5f, 0.5f, -kInf}, {0.0f, 0.5f, kInf},  {0.0f, -0.5f, kInf}, {0.5f, 1.0f, kInf},
+    };
+    std::vector<float> input, amount, level;
+    for (const auto& r : rows) {
+        input.push_back(r.x);
+        amount.push_back(r.a);
+        level.push_back(r.level);
+    }
+    for (const char* mode : {"0dB", "-6dB"}) {
+        const bool minus6 = std::string(mode) == "-6dB";
+        const std::vector<float> out = Shape(mode, input, amount, level);
+        for (size_t i = 0; i < input.size(); ++i) {
+            SCOPED_TRACE(std::string(mode) + " x " + std::to_string(input[i]) + " amount " +
+                         std::to_string(amount[i]) + " level " + std::to_string(level[i]));
+            const double r = Formula(minus6, input[i], amount[i], level[i]);
+            const bool nan_in =
+                std::isnan(input[i]) || std::isnan(amount[i]) || std::isnan(level[i]);
+            if (nan_in) {
+                EXPECT_TRUE(std::isnan(out[i])) << out[i];
+            } else if (std::isnan(r)) {
+                const double bound = std::max(1.0, std::fabs(double(level[i])));
+                EXPECT_TRUE(std::isnan(out[i]) || std::fabs(out[i]) <= bound) << out[i];
+            } else if (amount[i] == 1.0f) {
+                // The formula divides by zero here; the module clips to the level.
+                EXPECT_EQ(out[i], input[i] > 0 ? level[i] : -level[i]);
+            } else {
+                EXPECT_EQ(out[i], float(r));
+            }
+        }
+    }
+}
+
 TEST(CurveDistort, StatusIdleAndSleep) {
     // Start delivers a status event for each input in pin order (Mode, Input,
     // Amount, Level) at clock 0, each pin taking its status as its event
@@ -220,6 +281,17 @@ TEST(CurveDistort, StatusIdleAndSleep) {
             {"input at 0 gives 0 whatever Amount does",
              [](ModuleRig& rig) { rig.Feed("Amount", vxtest::Noise(1000)); }, 256,
              {{0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}}, {0}},
+            {"input changed once to 0 while Level streams: a change",
+             [](ModuleRig& rig) {
+                 rig.Set("Input", 5.0);
+                 rig.Feed("Level", vxtest::Noise(1000));
+                 rig.host.Run(128);
+                 rig.Set("Input", 0.0);
+             },
+             128,
+             {{0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STREAMING},
+              {128, ST_CHANGED}},
+             {128}},
             {"streaming input, Level stops: still streaming",
              [](ModuleRig& rig) {
                  rig.Feed("Input", vxtest::Noise(1000));

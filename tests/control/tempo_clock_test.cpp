@@ -279,6 +279,7 @@ TEST(TempoClock, AStreamingResetActsAtANotificationAgainstItsValueAtTheLastCalls
         std::vector<size_t> impulses;
     } cases[] = {
         {"no notification: unseen", 10, -1, {0, 160, 320}},
+        {"low throughout, notified: no restart", 400, 100, {0, 160, 320}},
         {"notified inside the block, last call began low: restart there", 70, 100,
          {0, 100, 260}},
         {"notified at the next block, last call began low", 70, 128, {0, 128, 288}},
@@ -349,6 +350,26 @@ TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
     EXPECT_EQ(rig.Out("Impulse"), impulse);
 }
 
+TEST(TempoClock, TheIdleBlockOfAStaticNegativeFreqRunsTheClockBackwards) {
+    // A static Freq at or below 0 winds the clock down, but the block it
+    // runs out is computed: -4800 V steps the phase down by 429496740, ten
+    // samples a cycle (see NegativeFrequencyRunsBackwards...), Cycles 1 V.
+    auto rig = Rig(48000.0f, 64);
+    RecordBoth(rig);
+    rig.Set("Cycles", 1.0);
+    rig.Set("Freq", -4800.0);
+    rig.host.Run(64);
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < 64; ++k) {
+        const size_t j = k % 10;
+        clock.push_back(k == 0 || j >= 5 ? 0.5f : -0.5f);
+        impulse.push_back(j == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
+}
+
 TEST(TempoClock, StatusIdleAndSleep) {
     using vxtest::ModuleRig;
     using vxtest::NeverSleeps;
@@ -386,6 +407,13 @@ TEST(TempoClock, StatusIdleAndSleep) {
              rig.host.Run(640);
          },
          "Freq", 100, changed, SleepAfter(64)},
+        {"static Freq raised above 0 after winding down streams again", 64,
+         [](ModuleRig& rig) {
+             rig.host.Run(128);
+             rig.Set("Freq", 10.0);
+             rig.host.Run(640);
+         },
+         "Freq", 128, streaming, NeverSleeps()},
         {"a Reset while asleep wakes it for one block", 64,
          [](ModuleRig& rig) {
              rig.host.Run(256);
