@@ -77,10 +77,10 @@ public:
         SetProcessFunction(&Module::ProcessShape0dB);
     }
 
-    // Any pin: the output's status and the process function follow the
-    // inputs. A static input of exactly 0 gives 0 whatever Amount and Level
-    // do, so the module may sleep; otherwise a streaming Amount or Level
-    // keeps the output moving as much as a streaming input does.
+    // Any pin: the output's status is the input's, whichever pin changed.
+    // A static input of exactly 0 gives 0 whatever Amount and Level do: a
+    // change once, then the module may sleep. Otherwise a streaming Amount
+    // or Level keeps the output streaming as a streaming input does.
     void OnPinStatusChange(VXPin*) override {
         VXPin* const input = GetPin(INPUT);
         int32_t status = input ? input->GetStatus() : ST_STATIC;
@@ -89,7 +89,7 @@ public:
         } else {
             for (int32_t index : {AMOUNT, LEVEL}) {
                 const VXPin* pin = GetPin(index);
-                if (pin && pin->GetStatus() > status) status = pin->GetStatus();
+                if (pin && pin->GetStatus() == ST_STREAMING) status = ST_STREAMING;
             }
         }
         if (VXPin* out = GetPin(OUTPUT)) out->TransmitStatus(SampleClock(), status);

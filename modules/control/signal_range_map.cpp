@@ -3,9 +3,12 @@
 // in samples (1.0 = 10 V). The slope is taken from the bounds at every call,
 // so a bound that changes while the input streams shows at the next call;
 // while the input is static the module runs one block and then sleeps, and a
-// new bound wakes it for one more block.
+// new bound wakes it for one more block. No infinity leaves the map: a
+// result beyond the float range is held at the largest float of its sign.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
@@ -28,6 +31,15 @@ const vx::PinDeclaration kPins[PIN_COUNT] = {
 
 // Volts to samples; the float nearest to 0.1.
 constexpr float kVoltsToSample = 0.1f;
+
+// x rounded to float, a value beyond the float range held at the largest
+// float of its sign, so that no infinity reaches the patch; NaN stays NaN.
+inline float Saturated(double x) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (x > kLargest) return std::numeric_limits<float>::max();
+    if (x < -kLargest) return -std::numeric_limits<float>::max();
+    return static_cast<float>(x);
+}
 
 class Module : public VXModule_base {
 public:
@@ -75,21 +87,30 @@ public:
     }
 
     void ProcessRangeMap(int32_t buffer_offset, int32_t sampleFrames) {
-        // Slope and offsets in float, each operation rounded to float; an
-        // empty input range maps everything onto Out Low.
+        // Slope and offsets in float, each operation rounded to float. An
+        // input range too small for its slope to be a float (a quotient that
+        // overflows, or a NaN) counts as empty, as a range of width 0 does.
         const float in_span = m_in_high - m_in_low;
-        m_slope = in_span == 0.0f ? 0.0f : (m_out_high - m_out_low) / in_span;
+        const float slope = in_span == 0.0f ? 0.0f : (m_out_high - m_out_low) / in_span;
+        m_slope = std::isfinite(slope) ? slope : 0.0f;
         m_out_low_sample = m_out_low * kVoltsToSample;
         m_in_low_sample = m_in_low * kVoltsToSample;
 
         const float* const in = m_input + buffer_offset;
         float* const out = m_output + buffer_offset;
-        const double slope = m_slope;
+        // A flat map gives Out Low for every input, an infinite or NaN one
+        // too (the product with 0 would make it NaN).
+        if (m_slope == 0.0f) {
+            const float level = Saturated(m_out_low_sample);
+            for (int32_t i = 0; i < sampleFrames; ++i) out[i] = level;
+            return;
+        }
+        const double slope_d = m_slope;
         const double in_low = m_in_low_sample;
         const double out_low = m_out_low_sample;
         // The map in double, rounded to float once per sample.
         for (int32_t i = 0; i < sampleFrames; ++i)
-            out[i] = static_cast<float>((in[i] - in_low) * slope + out_low);
+            out[i] = Saturated((in[i] - in_low) * slope_d + out_low);
     }
 
     void ProcessRangeMapIdle(int32_t buffer_offset, int32_t sampleFrames) {

@@ -4,7 +4,9 @@
 // zero, and its conversation with the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ std::vector<float> Shape(const char* mode, const std::vector<float>& input,
         rig.Feed("Input", input);
         rig.Feed("Amount", amount);
         rig.Feed("Level", level);
+        // A status event at clock 100 cuts its block: calls start inside
+        // blocks too.
+        rig.host.Start();
+        rig.host.QueueEvent("m", {100, ET_PIN_UPDATE, ST_STATIC, 0, 0, nullptr});
         rig.host.Run(int64_t(input.size()));
     } else {
         rig.Set("Input", input[0] * 10.0);
@@ -120,6 +126,15 @@ TEST(CurveDistort, AmountZeroIsTheInputTimesLevelBitForBit) {
         for (size_t i = 0; i < n; ++i)
             ASSERT_EQ(out[i], float(double(input[i]) * level[i])) << "sample " << i;
     }
+    // Beyond full scale too (up to 40 V): nothing is held at a bound.
+    std::vector<float> loud(input);
+    for (float& x : loud) x *= 4.0f;
+    for (const char* mode : {"0dB", "-6dB"}) {
+        SCOPED_TRACE(std::string(mode) + ", beyond full scale");
+        const std::vector<float> out = Shape(mode, loud, std::vector<float>(n, 0.0f), level);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(out[i], float(double(loud[i]) * level[i])) << "sample " << i;
+    }
 }
 
 TEST(CurveDistort, OddInInputAndFullScaleStaysFullScaleIn0dB) {
@@ -180,6 +195,52 @@ TEST(CurveDistort, AmountOneAndPolesInRangeGiveBoundedOutputsThatAgreeWhereTheFo
     }
 }
 
+// NaN and infinities on Input, Amount and Level: never worse than the
+// defining formula. Where it is finite (or infinite) the module gives the
+// same; where it is NaN the module gives NaN or a value within full scale
+// (or the level); a NaN on an input always comes out as NaN.
+TEST(CurveDistort, NaNAndInfinitiesOnEveryInputAreNoWorseThanTheFormula) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float x, a, level;
+    } rows[] = {
+        {kNaN, 0.5f, 1.0f},  {kNaN, -0.5f, 1.0f}, {kNaN, 0.0f, 1.0f},  {kInf, 0.0f, 1.0f},
+        {kInf, 0.5f, 1.0f},  {-kInf, 0.5f, 1.0f}, {kInf, -0.5f, 1.0f}, {-kInf, -0.9f, 2.0f},
+        {0.5f, kNaN, 1.0f},  {0.5f, kInf, 1.0f},  {0.5f, -kInf, 1.0f}, {0.5f, 0.5f, kNaN},
+        {0.5f, -0.5f, kNaN}, {0.5f, 0.5f, kInf},  {-0.5f, 0.5f, kInf}, {0.5f, -0.5f, kInf},
+        {0.5f, 0.5f, -kInf}, {0.0f, 0.5f, kInf},  {0.0f, -0.5f, kInf}, {0.5f, 1.0f, kInf},
+    };
+    std::vector<float> input, amount, level;
+    for (const auto& r : rows) {
+        input.push_back(r.x);
+        amount.push_back(r.a);
+        level.push_back(r.level);
+    }
+    for (const char* mode : {"0dB", "-6dB"}) {
+        const bool minus6 = std::string(mode) == "-6dB";
+        const std::vector<float> out = Shape(mode, input, amount, level);
+        for (size_t i = 0; i < input.size(); ++i) {
+            SCOPED_TRACE(std::string(mode) + " x " + std::to_string(input[i]) + " amount " +
+                         std::to_string(amount[i]) + " level " + std::to_string(level[i]));
+            const double r = Formula(minus6, input[i], amount[i], level[i]);
+            const bool nan_in =
+                std::isnan(input[i]) || std::isnan(amount[i]) || std::isnan(level[i]);
+            if (nan_in) {
+                EXPECT_TRUE(std::isnan(out[i])) << out[i];
+            } else if (std::isnan(r)) {
+                const double bound = std::max(1.0, std::fabs(double(level[i])));
+                EXPECT_TRUE(std::isnan(out[i]) || std::fabs(out[i]) <= bound) << out[i];
+            } else if (amount[i] == 1.0f) {
+                // The formula divides by zero here; the module clips to the level.
+                EXPECT_EQ(out[i], input[i] > 0 ? level[i] : -level[i]);
+            } else {
+                EXPECT_EQ(out[i], float(r));
+            }
+        }
+    }
+}
+
 TEST(CurveDistort, StatusIdleAndSleep) {
     // Start delivers a status event for each input in pin order (Mode, Input,
     // Amount, Level) at clock 0, each pin taking its status as its event
@@ -217,7 +278,114 @@ TEST(CurveDistort, StatusIdleAndSleep) {
             {"input at 0 gives 0 whatever Level does",
              [](ModuleRig& rig) { rig.Feed("Level", vxtest::Noise(1000)); }, 256,
              {{0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}}, {0}},
+            {"input at 0 gives 0 whatever Amount does",
+             [](ModuleRig& rig) { rig.Feed("Amount", vxtest::Noise(1000)); }, 256,
+             {{0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}, {0, ST_CHANGED}}, {0}},
+            {"input changed once to 0 while Level streams: a change",
+             [](ModuleRig& rig) {
+                 rig.Set("Input", 5.0);
+                 rig.Feed("Level", vxtest::Noise(1000));
+                 rig.host.Run(128);
+                 rig.Set("Input", 0.0);
+             },
+             128,
+             {{0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STREAMING},
+              {128, ST_CHANGED}},
+             {128}},
+            {"streaming input, Level stops: still streaming",
+             [](ModuleRig& rig) {
+                 rig.Feed("Input", vxtest::Noise(1000));
+                 rig.Feed("Level", vxtest::Noise(100));
+             },
+             256,
+             {{0, ST_STATIC}, {0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING},
+              {100, ST_STREAMING}},
+             {}},
         });
+}
+
+// One change of a setting pin is no change of the output: whichever pin
+// notifies, the output reports the input's status (a change when the input
+// is static at exactly 0), and only a streaming Amount or Level raises it.
+// Each row runs two blocks, then changes its pin once at clock 128.
+TEST(CurveDistort, OneChangeOfAmountLevelOrModeReportsTheInputsStatus) {
+    const std::vector<controltest::Report> kStatic(4, {0, ST_STATIC});
+    const std::vector<controltest::Report> kZero(4, {0, ST_CHANGED});
+    const std::vector<controltest::Report> kStreaming = {
+        {0, ST_STATIC}, {0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING}};
+    const struct {
+        const char* name;
+        double input;  // volts; NaN: the input streams
+        const char* pin;
+        const char* value;
+        const std::vector<controltest::Report>& start;
+        int32_t expected;
+        std::vector<uint32_t> sleeps;
+    } cases[] = {
+        {"static 5 V, Amount changed", 5.0, "Amount", "3", kStatic, ST_STATIC, {0, 128}},
+        {"static 5 V, Level changed", 5.0, "Level", "7", kStatic, ST_STATIC, {0, 128}},
+        {"static 5 V, Mode changed", 5.0, "Mode", "0dB", kStatic, ST_STATIC, {0, 128}},
+        {"static 0, Amount changed", 0.0, "Amount", "3", kZero, ST_CHANGED, {0, 128}},
+        {"static 0, Level changed", 0.0, "Level", "7", kZero, ST_CHANGED, {0, 128}},
+        {"static 0, Mode changed", 0.0, "Mode", "0dB", kZero, ST_CHANGED, {0, 128}},
+        {"streaming, Amount changed", NAN, "Amount", "3", kStreaming, ST_STREAMING, {}},
+        {"streaming, Level changed", NAN, "Level", "7", kStreaming, ST_STREAMING, {}},
+        {"streaming, Mode changed", NAN, "Mode", "0dB", kStreaming, ST_STREAMING, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleRig rig(kModule);
+        if (std::isnan(c.input)) {
+            rig.Feed("Input", vxtest::Noise(1000));
+        } else {
+            rig.Set("Input", c.input);
+        }
+        rig.host.Run(128);
+        rig.Set(c.pin, c.value);
+        rig.host.Run(256);
+        std::vector<controltest::Report> expected = c.start;
+        expected.push_back({128, c.expected});
+        EXPECT_EQ(controltest::Reports(rig, OUTPUT), expected);
+        EXPECT_EQ(controltest::SleepClocks(rig), c.sleeps);
+    }
+}
+
+// A Mode word outside the list, as a host may hand it over from a stored
+// patch: while the input streams the function installed before stays; the
+// idle function takes every word but 1 ("-6dB") as "0dB".
+TEST(CurveDistort, AModeOutsideItsListKeepsTheInstalledFunction) {
+    // Input 0.5, Amount 5 V (k = 2), Level 10 V: "0dB" gives 0.75, "-6dB" 0.5.
+    const struct {
+        const char* before;
+        double word;
+        bool streaming;
+        float expected;
+    } cases[] = {
+        {"0dB", 2, true, 0.75f},    {"-6dB", 2, true, 0.5f},     {"0dB", -1, true, 0.75f},
+        {"-6dB", -1, true, 0.5f},   {"-6dB", 32767, true, 0.5f}, {"-6dB", 2, false, 0.75f},
+        {"0dB", -32768, false, 0.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + std::to_string(c.word) +
+                     (c.streaming ? ", streaming" : ", static"));
+        ModuleRig rig(kModule);
+        rig.Set("Mode", c.before);
+        rig.Set("Amount", 5.0);
+        if (c.streaming) {
+            rig.Feed("Input", std::vector<float>(1000, 0.5f));
+        } else {
+            rig.Set("Input", 5.0);
+        }
+        rig.Record("Output");
+        rig.host.Run(128);
+        rig.host.SetPinValueUnchecked("m", "Mode", c.word);
+        rig.host.Run(128);
+        ASSERT_EQ(*static_cast<const int16_t*>(rig.host.GetPin("m", "Mode").info.variable),
+                  int16_t(c.word))
+            << "the module's variable never held the word";
+        EXPECT_EQ(rig.Out("Output")[128], c.expected);
+        EXPECT_EQ(rig.Out("Output")[128 + 63], c.expected);
+    }
 }
 
 TEST(CurveDistort, StreamingLevelOverAStaticInputShapesEverySample) {

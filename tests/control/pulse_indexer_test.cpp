@@ -166,21 +166,33 @@ TEST(PulseIndexer, AutomaticQuantumFollowsTheStepsTrailingZeros) {
 }
 
 TEST(PulseIndexer, ResolutionOutOfItsListKeepsTheQuantum) {
-    // 11 and more are not in the list: the quantum of 0.1 V set before stays.
-    ModuleRig rig(kModule);
-    rig.Set("Mode", "Wrap at Bounds");
-    rig.Set("End", 3.0);
-    rig.Set("Resolution", "0.1");
-    rig.Feed("Pulse In", Pulses(64, 3, 8));
-    rig.Record("Output");
-    rig.host.Run(20);
-    rig.host.QueueEvent("m", {20, ET_PIN_UPDATE, ST_CHANGED, 0, 8, nullptr});
-    *static_cast<int16_t*>(rig.host.GetPin("m", "Resolution").info.variable) = 11;
-    rig.host.Run(44);
-    // Pulses at 3, 11, 19, 27, 35, 43: 0, 1, 2, 3 V, then 0.9 and 1.9 V
-    // (quantum 1000).
-    EXPECT_EQ(rig.Out("Output")[36], OutputOf(9000));
-    EXPECT_EQ(rig.Out("Output")[44], OutputOf(19000));
+    // A word outside the list (below 0, 11 and more), handed over raw as a
+    // host may from a stored patch, leaves the quantum of 0.1 V set before;
+    // the word 1 (1 V), in the list, shows the change arriving.
+    // Pulses at 3, 11, 19, 27, 35, 43, the word at clock 20: 0, 1, 2, 3 V,
+    // then 4 V wraps to 4 - 3 - q and the next pulse adds 1 V.
+    const struct {
+        int16_t word;
+        int64_t wrapped;  // units after the wrap: 40000 - 30000 - quantum
+    } cases[] = {{11, 9000}, {-1, 9000}, {32767, 9000}, {-32768, 9000}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        ModuleRig rig(kModule);
+        rig.Set("Mode", "Wrap at Bounds");
+        rig.Set("End", 3.0);
+        rig.Set("Resolution", "0.1");
+        rig.Feed("Pulse In", Pulses(64, 3, 8));
+        rig.Record("Output");
+        rig.host.Run(20);
+        rig.host.SetPinValueUnchecked("m", "Resolution", c.word);
+        rig.host.Run(44);
+        ASSERT_EQ(*static_cast<const int16_t*>(rig.host.GetPin("m", "Resolution").info.variable),
+                  c.word)
+            << "the module's variable never held the word";
+        EXPECT_EQ(rig.Out("Output")[28], OutputOf(30000));
+        EXPECT_EQ(rig.Out("Output")[36], OutputOf(c.wrapped));
+        EXPECT_EQ(rig.Out("Output")[44], OutputOf(c.wrapped + 10000));
+    }
 }
 
 TEST(PulseIndexer, ResetWinsOverAPulseOnTheSameSampleAndReturnsToStart) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,67 @@ TEST(SignalRangeMap, ExactValues) {
     rig.host.Run(300);
     for (size_t i = 0; i < noise.size(); ++i)
         ASSERT_EQ(rig.Out("Output")[i], Model(odd, noise[i])) << "sample " << i;
+}
+
+// Bounds whose slope or result leaves the float range. A slope that is not a
+// float (the quotient overflows) counts as an empty input range, which maps
+// every input, an infinite or NaN one too, onto Out Low; a result beyond the
+// float range is held at the largest float of its sign. Bounds go in raw (a
+// host may hold any float), the input as samples.
+TEST(SignalRangeMap, NoInfinityLeavesTheMapAndEmptyRangesGiveOutLow) {
+    const float kMax = std::numeric_limits<float>::max();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kTiny = 1e-40f;  // a subnormal volt
+    const float kHuge = std::ldexp(1.0f, 127);
+    const struct {
+        const char* why;
+        Bounds bounds;
+        float input;     // sample
+        float expected;  // hand-computed
+    } cases[] = {
+        {"range +-1e-40: 10 / 2e-40 overflows, empty: Out Low", {-kTiny, kTiny, 0, 10}, 0.3f, 0.0f},
+        {"range +-1e-40, input at In Low (0 times inf)", {-kTiny, kTiny, 0, 10},
+         -kTiny * 0.1f, 0.0f},
+        {"range -0 .. 1e-40, Out Low 2 V", {-0.0f, kTiny, 2, 10}, -0.7f, 0.2f},
+        {"out span 2^128 overflows: the slope is inf, empty: Out Low in samples",
+         {-5, 5, -kHuge, kHuge}, 0.3f, std::ldexp(-0.1f, 127)},
+        {"slope 2^127 / 10 is finite: input 1.0 gives the slope", {0, 10, 0, kHuge}, 1.0f,
+         std::ldexp(0.1f, 127)},
+        {"slope 2^127 / 10, input 100: 1.7e39 saturates", {0, 10, 0, kHuge}, 100.0f, kMax},
+        {"slope 2^127 / 10, input -100: saturates below", {0, 10, 0, kHuge}, -100.0f, -kMax},
+        {"slope 2^100, finite: 2^-104 maps onto 2^-4",
+         {0, std::ldexp(1.0f, -100), 0, 1}, std::ldexp(1.0f, -104), 0.0625f},
+        {"defaults, input +inf: saturates", {-5, 5, 0, 10}, kInf, kMax},
+        {"defaults, input -inf: saturates", {-5, 5, 0, 10}, -kInf, -kMax},
+        {"defaults, input NaN stays NaN", {-5, 5, 0, 10}, kNaN, kNaN},
+        {"empty range, input +inf: Out Low", {3, 3, 7, 1}, kInf, 0.7f},
+        {"empty range, input NaN: Out Low", {3, 3, 7, 1}, kNaN, 0.7f},
+        {"equal out bounds, input -inf: Out Low", {-5, 5, 4, 4}, -kInf, 0.4f},
+        {"In High +inf: slope 0, Out Low", {-5, kInf, 3, 10}, 0.3f, 0.3f},
+        {"Out High +inf: slope inf, empty: Out Low", {-5, 5, 3, kInf}, 0.3f, 0.3f},
+        {"Out Low -inf: slope inf, empty: Out Low saturated", {-5, 5, -kInf, 10}, 0.3f, -kMax},
+        {"In Low NaN: slope NaN, empty: Out Low", {kNaN, 5, 6, 10}, 0.3f, 0.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ModuleRig rig(kModule);
+        rig.host.SetPinValueUnchecked("m", "In Low", c.bounds.in_low);
+        rig.host.SetPinValueUnchecked("m", "In High", c.bounds.in_high);
+        rig.host.SetPinValueUnchecked("m", "Out Low", c.bounds.out_low);
+        rig.host.SetPinValueUnchecked("m", "Out High", c.bounds.out_high);
+        rig.Feed("Input", std::vector<float>(64, c.input));
+        rig.Record("Output");
+        rig.host.Run(64);
+        const std::vector<float>& out = rig.Out("Output");
+        for (size_t i : {size_t(0), size_t(63)}) {
+            if (std::isnan(c.expected)) {
+                EXPECT_TRUE(std::isnan(out[i])) << "sample " << i << ": " << out[i];
+            } else {
+                EXPECT_EQ(out[i], c.expected) << "sample " << i;
+            }
+        }
+    }
 }
 
 TEST(SignalRangeMap, EndpointsMapOntoEndpointsAndAMapAndItsInverseComposeToTheIdentity) {

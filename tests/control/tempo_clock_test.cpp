@@ -266,6 +266,68 @@ TEST(TempoClock, RisingResetRestartsTheCycleWithAnImpulse) {
     }
 }
 
+// Freq, Cycles and Reset are read at the first sample of each call. A
+// streaming Reset is looked at only when some pin notifies, and then against
+// its value at the first sample of the last call: a rise inside a call acts
+// at the next notification whose last call began low, and goes unseen when
+// every later call begins high. Ten-sample cycles, Cycles 16 V, blocks of 64.
+TEST(TempoClock, AStreamingResetActsAtANotificationAgainstItsValueAtTheLastCallsStart) {
+    const struct {
+        const char* name;
+        size_t rise;               // Reset goes from 0 to 1.0 here and stays
+        int64_t notify;            // a status event of Cycles here, or -1
+        std::vector<size_t> impulses;
+    } cases[] = {
+        {"no notification: unseen", 10, -1, {0, 160, 320}},
+        {"low throughout, notified: no restart", 400, 100, {0, 160, 320}},
+        {"notified inside the block, last call began low: restart there", 70, 100,
+         {0, 100, 260}},
+        {"notified at the next block, last call began low", 70, 128, {0, 128, 288}},
+        {"notified a block later, last call began high: unseen", 70, 192, {0, 160, 320}},
+        {"rising at the block's first sample, notified there", 128, 128, {0, 128, 288}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rig = Rig(48000.0f);
+        MakeFast(rig);
+        rig.Set("Cycles", 16.0);
+        std::vector<float> reset(400, 0.0f);
+        for (size_t k = c.rise; k < reset.size(); ++k) reset[k] = 1.0f;
+        rig.Feed("Reset", reset);
+        if (c.notify >= 0) {
+            rig.host.Start();
+            rig.host.QueueEvent("m", {uint32_t(c.notify), ET_PIN_UPDATE, ST_CHANGED, 0, 2, nullptr});
+        }
+        rig.host.Run(400);
+        EXPECT_EQ(Highs(rig.Out("Impulse")), c.impulses);
+    }
+}
+
+TEST(TempoClock, StreamingFreqAndCyclesCountAtTheFirstSampleOfEachCall) {
+    // Freq 4800 V (ten-sample cycles) and Cycles 3 V at the first sample of
+    // every call, other values on every other sample: the whole call runs
+    // with the first ones, so the output is that of the constant inputs.
+    // The host cuts blocks of 7 at clocks 0, 7, 14, ...
+    auto rig = Rig(48000.0f, 7);
+    RecordBoth(rig);
+    std::vector<float> freq(70), cycles(70);
+    for (size_t k = 0; k < 70; ++k) {
+        const bool first = k % 7 == 0;
+        freq[k] = first ? 480.0f : 0.0f;
+        cycles[k] = first ? 0.3f : 0.0f;  // Cycles 0 would fire on every sample
+    }
+    rig.Feed("Freq", freq);
+    rig.Feed("Cycles", cycles);
+    rig.host.Run(70);
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < 70; ++k) {
+        clock.push_back(k % 10 < 5 ? 0.5f : -0.5f);
+        impulse.push_back(k % 30 == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
 TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
     // -4800 V: the phase steps down by 429496740: phase(k) = -k * 429496740
     // mod 2^32. The clock is high below 2^31: at k = 0 (phase 0), then for
@@ -286,6 +348,26 @@ TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
     }
     EXPECT_EQ(rig.Out("Clock"), clock);
     EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
+TEST(TempoClock, TheIdleBlockOfAStaticNegativeFreqRunsTheClockBackwards) {
+    // A static Freq at or below 0 winds the clock down, but the block it
+    // runs out is computed: -4800 V steps the phase down by 429496740, ten
+    // samples a cycle (see NegativeFrequencyRunsBackwards...), Cycles 1 V.
+    auto rig = Rig(48000.0f, 64);
+    RecordBoth(rig);
+    rig.Set("Cycles", 1.0);
+    rig.Set("Freq", -4800.0);
+    rig.host.Run(64);
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < 64; ++k) {
+        const size_t j = k % 10;
+        clock.push_back(k == 0 || j >= 5 ? 0.5f : -0.5f);
+        impulse.push_back(j == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
 }
 
 TEST(TempoClock, StatusIdleAndSleep) {
@@ -325,6 +407,13 @@ TEST(TempoClock, StatusIdleAndSleep) {
              rig.host.Run(640);
          },
          "Freq", 100, changed, SleepAfter(64)},
+        {"static Freq raised above 0 after winding down streams again", 64,
+         [](ModuleRig& rig) {
+             rig.host.Run(128);
+             rig.Set("Freq", 10.0);
+             rig.host.Run(640);
+         },
+         "Freq", 128, streaming, NeverSleeps()},
         {"a Reset while asleep wakes it for one block", 64,
          [](ModuleRig& rig) {
              rig.host.Run(256);
