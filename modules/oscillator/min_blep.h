@@ -11,7 +11,7 @@ constexpr int32_t kMinBlepPerSample = 64;
 constexpr int32_t kMinBlepSamples = 32;
 constexpr int32_t kMinBlepSize = (kMinBlepSamples + 1) * kMinBlepPerSample;  // 2112
 
-// The table, computed once per process on first use (it depends on nothing).
+// The table: constant data, computed at build time by min_blep_gen.
 const float* MinBlepTable();
 
 }  // namespace osc

@@ -3,18 +3,22 @@
 // exact hexadecimal floats.
 //
 // The step is the running sum of a minimum-phase band-limited impulse:
-//  1. an impulse band-limited to the sample rate: a sinc over 16 zero
-//     crossings each side, 64 points per sample (2049 points), under a
-//     Blackman window;
+//  1. an impulse band-limited to the sample rate: 2048 points of a sinc
+//     spread evenly from -16 to +16 zero crossings (both ends included, so
+//     just under 64 points per sample), under a Blackman window over the
+//     same 2048 points;
 //  2. made minimum-phase through its real cepstrum: the log magnitude of its
 //     spectrum transformed back, the anti-causal half folded onto the causal
 //     half, transformed again, exponentiated and transformed back. The
-//     transforms are zero-padded to 2^18 points, so that the cepstrum does
-//     not alias in time;
-//  3. summed up and scaled so that it settles at 1.
-// The first 2048 points (32 samples) become the table, then a row of zeros.
-// From entry 1978 on the step lies within 2.2e-5 of 1 and is held at exactly
-// 1, so that the residual it leaves ends at zero before the table does.
+//     transforms are 16384 points long (the impulse zero-padded); the
+//     cepstrum's wrap-around at that size is part of the step's exact shape
+//     (its overshoot and ringing move in the fourth digit at 8192 or 32768
+//     points), so the size is fixed, not a precision setting;
+//  3. summed up over the 2048 points and scaled so that it ends at 1.
+// The 2048 points (32 samples at 64 entries each) become the table, then a
+// row of zeros. From entry 1792 on the step lies within 2.2e-5 of 1; from
+// entry 1978 on it is held at exactly 1, so that the residual it leaves ends
+// at zero before the table does.
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -25,9 +29,9 @@ namespace {
 
 constexpr int kZeroCrossings = 16;
 constexpr int kPerSample = 64;
-constexpr int kLength = 2 * kZeroCrossings * kPerSample + 1;  // 2049
-constexpr int kTransformSize = 1 << 18;
-constexpr int kTableSteps = 2048;
+constexpr int kLength = 2 * kZeroCrossings * kPerSample;  // 2048 impulse points
+constexpr int kTableSteps = kLength;                       // 32 samples of the step
+constexpr int kTransformSize = 16384;
 constexpr int kHeldFrom = 1978;
 constexpr int kTableSize = kTableSteps + kPerSample;
 const double kPi = 3.14159265358979323846;

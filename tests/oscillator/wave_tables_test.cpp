@@ -167,28 +167,58 @@ TEST(WaveTables, WaveRowSpectraFollowTheirSeries) {
     }
 }
 
-TEST(WaveTables, MinBlepIsTheSettlingStepItsAnchorsDescribe) {
+// The step's published values, each held to half a unit of its last printed
+// digit: the rise, the overshoot and the ringing, and the start of every
+// row 0 to 12 (a step that lands on a whole frame reads exactly these).
+// Where a value is published twice with different digits, both are held.
+TEST(WaveTables, MinBlepHoldsItsPublishedValuesToTheirDigits) {
     const float* step = osc::MinBlepTable();
-    // The anchors, within 0.01: the step's shape, not its last digits.
     const struct {
-        int32_t i;
+        int32_t entry;
         double value;
-    } anchors[] = {{0, -1.3e-9},   {64, 0.00146},  {128, 0.08621},  {192, 0.62963},
-                   {256, 1.21005}, {320, 0.92638}, {384, 1.00782},  {448, 1.02009},
-                   {512, 0.96988}, {576, 1.03184}, {640, 0.97016},  {704, 1.02622},
-                   {768, 0.97786}, {261, 1.21398}};
-    for (const auto& a : anchors) EXPECT_NEAR(step[a.i], a.value, 0.01) << "entry " << a.i;
+        double half_unit;  // of the last printed digit
+        const char* printed_as;
+    } anchors[] = {
+        {0, -1.3e-9, 0.05e-9, "-1.3e-9; row 0 starts at -0.0000000013"},
+        {64, 0.00146, 5e-6, "row 1 start"},
+        {128, 0.0862, 5e-5, "passes 0.0862"},
+        {128, 0.08621, 5e-6, "row 2 start"},
+        {192, 0.6296, 5e-5, "passes 0.6296"},
+        {192, 0.62963, 5e-6, "row 3 start"},
+        {256, 1.21005, 5e-6, "beside the peak; row 4 start"},
+        {261, 1.21398, 5e-6, "the peak"},
+        {320, 0.92638, 5e-6, "ringing; row 5 start"},
+        {384, 1.00782, 5e-6, "ringing; row 6 start"},
+        {448, 1.02009, 5e-6, "row 7 start"},
+        {512, 0.96988, 5e-6, "row 8 start"},
+        {576, 1.03184, 5e-6, "row 9 start"},
+        {640, 0.97016, 5e-6, "row 10 start"},
+        {704, 1.02622, 5e-6, "row 11 start"},
+        {768, 0.97786, 5e-6, "row 12 start"},
+    };
+    for (const auto& a : anchors) {
+        EXPECT_NEAR(step[a.entry], a.value, a.half_unit)
+            << "entry " << a.entry << " (" << a.printed_as << ")";
+    }
+}
+
+// The shape between and after the published values: one rise through 0.5
+// between entries 181 and 182, the peak on entry 261 itself, the settling
+// within 2.3e-5 of 1 from row 28 on, exactly 1 from entry 1978 (where the
+// hold begins) and a last row of zeros.
+TEST(WaveTables, MinBlepRisesPeaksAndSettlesWhereItsShapeSays) {
+    const float* step = osc::MinBlepTable();
+    for (int32_t i = 0; i <= 181; ++i) EXPECT_LT(step[i], 0.5f) << "still rising at " << i;
+    EXPECT_GT(step[182], 0.5f);
     int32_t peak = 0;
     for (int32_t i = 0; i < 2048; ++i) {
         if (step[i] > step[peak]) peak = i;
     }
-    EXPECT_NEAR(peak, 261, 2);
-    EXPECT_NEAR(step[peak], 1.21398, 0.001);
-    EXPECT_LT(step[181], 0.5f);
-    EXPECT_GT(step[182], 0.5f);
+    EXPECT_EQ(peak, 261);
     for (int32_t i = 1792; i < 2048; ++i) EXPECT_NEAR(step[i], 1.0, 2.3e-5) << i;
+    EXPECT_NE(step[1977], 1.0f) << "the hold begins at 1978";
     for (int32_t i = 1978; i < 2048; ++i) EXPECT_EQ(step[i], 1.0f) << i;
-    for (int32_t i = 2048; i < 2112; ++i) EXPECT_EQ(step[i], 0.0f) << i;
+    for (int32_t i = 2048; i < osc::kMinBlepSize; ++i) EXPECT_EQ(step[i], 0.0f) << i;
 }
 
 // ---- The table file -----------------------------------------------------------
