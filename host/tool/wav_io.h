@@ -1,6 +1,6 @@
-// Sound files through libsndfile. Samples are floats as the host carries
-// them (1.0 = 10 V): a file's full scale is 1.0, and float files are read
-// and written unscaled.
+// Sound files: read through libsndfile, written as float WAVs by our own
+// writer. Samples are floats as the host carries them (1.0 = 10 V): a
+// file's full scale is 1.0, and float files are read and written unscaled.
 #pragma once
 
 #include <cstdint>
