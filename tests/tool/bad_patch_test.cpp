@@ -73,6 +73,12 @@ const BadPatch kCases[] = {
     {"too long for a WAV", R"({"length": {"samples": 1073741812}, "instances": {@F@},
          "record": ["f.Out", "f.In"]})",
      {"length: 1073741812 samples do not fit in a WAV file (at most 1073741811 samples"}},
+    // The largest length a WAV holds passes on to the next step that can fail
+    // before rendering (a panel value), whose error this is.
+    {"largest WAV length",
+     R"({"length": {"samples": 1073741811},
+         "instances": {"f": {"module": "@FIXTURE@", "panel": {"Gain": 1e308}}}, @R@})",
+     {"instances.f.panel.Gain: ", "1e+308 is beyond its range"}},
     {"rate as text", R"({"sample_rate": "fast", @L@, "instances": {@F@}, @R@})",
      {"sample_rate: expected a whole number"}},
     {"block size 0", R"({"block_size": 0, @L@, "instances": {@F@}, @R@})",
