@@ -35,6 +35,7 @@ requirements=(
   "libsmf-dev:i386         pkgconfig  smf"
   "midicsv                 program    midicsv"
   "abcmidi                 program    abc2midi"
+  "sox                     program    sox"
   "clang                   program    clang++"
   "libclang-rt-14-dev      file       /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-i386.a"
 )
@@ -125,3 +126,4 @@ if [ ${#unmet[@]} -gt 0 ]; then
   echo "setup: missing after install: ${line%, } (see the table in scripts/setup.sh)" >&2
   exit 1
 fi
+echo "setup: all requirements are present"

@@ -6,8 +6,9 @@
 # the sanitizers).
 #
 # Each build's test log is kept in <build>/ctest.log; only failing tests are
-# shown in full. The output ends with one line per build:
-#   build/test: 356 passed, 0 failed, 1 skipped
+# shown in full. The output ends with one line per build, the build folder
+# and its counts of tests passed, failed and skipped:
+#   build/test: <n> passed, <n> failed, <n> skipped
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

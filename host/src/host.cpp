@@ -266,11 +266,23 @@ void Host::SetInputCallback(const std::string& instance, const std::string& pin,
     m_feeds.Feed(*i, p, std::move(callback), m_started, m_clock);
 }
 
-void Host::RecordOutput(const std::string& instance, const std::string& pin) {
+std::pair<Instance*, int32_t> Host::ResolveRecord(const std::string& instance,
+                                                  const std::string& pin) {
     auto [i, p] = m_patch.Resolve(instance, pin, "record");
     if (!i->Pin(p).info.IsAudio())
         throw HostError("record " + Patch::PinPlace(*i, p) + ": not an audio pin");
+    return {i, p};
+}
+
+void Host::RecordOutput(const std::string& instance, const std::string& pin) {
+    auto [i, p] = ResolveRecord(instance, pin);
     m_recordings.Add(*i, p);
+}
+
+void Host::StreamOutput(const std::string& instance, const std::string& pin, OutputSink sink) {
+    if (!sink) throw HostError("record " + instance + "." + pin + ": empty sink");
+    auto [i, p] = ResolveRecord(instance, pin);
+    m_recordings.AddSink(*i, p, std::move(sink));
 }
 
 const std::vector<float>& Host::Recorded(const std::string& instance,

@@ -13,10 +13,12 @@ namespace {
 
 // Kept apart from static destruction: the guard runs among the exit handlers.
 std::string* g_context = nullptr;
+std::function<void()>* g_cleanup = nullptr;  // the living ExitCleanup's
 
 void Guard() {
     const vxhost::ModuleCall* call = vxhost::ModuleCall::Running();
     if (call == nullptr) return;
+    if (g_cleanup != nullptr) (*g_cleanup)();
     std::fprintf(stderr, "error: %s: %s: the module ended the program (exit)\n",
                  g_context != nullptr ? g_context->c_str() : "vxhost", call->Describe().c_str());
     std::fflush(stderr);
@@ -32,6 +34,15 @@ void InstallExitGuard(const std::string& context) {
     } else {
         *g_context = context;
     }
+}
+
+ExitCleanup::ExitCleanup(std::function<void()> cleanup) {
+    g_cleanup = new std::function<void()>(std::move(cleanup));
+}
+
+ExitCleanup::~ExitCleanup() {
+    delete g_cleanup;
+    g_cleanup = nullptr;
 }
 
 }  // namespace vxtool

@@ -4,6 +4,7 @@
 // line (naming the instance and the call) and exit status 1.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace vxtool {
@@ -12,5 +13,16 @@ namespace vxtool {
 // the deliverable, the folder). Installs the guard once; later calls only
 // change the context.
 void InstallExitGuard(const std::string& context);
+
+// While it lives, an exit that the guard catches runs cleanup first (the
+// render's files under their temporary names are removed, as a failed
+// render's are).
+class ExitCleanup {
+public:
+    explicit ExitCleanup(std::function<void()> cleanup);
+    ~ExitCleanup();
+    ExitCleanup(const ExitCleanup&) = delete;
+    ExitCleanup& operator=(const ExitCleanup&) = delete;
+};
 
 }  // namespace vxtool

@@ -13,7 +13,6 @@
 
 #include "regular_file.h"
 #include "tool_error.h"
-#include "wav_io.h"
 
 namespace vxtool {
 
@@ -80,12 +79,18 @@ OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
 }
 
 OutputFiles::~OutputFiles() {
-    if (!m_committed) {
-        for (const File& f : m_files)
-            if (!f.temporary.empty()) unlink(f.temporary.c_str());
-        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) rmdir(it->c_str());
-    }
+    Discard();
     if (m_holding) sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+void OutputFiles::Discard() {
+    if (m_committed) return;
+    for (File& f : m_files) {
+        if (!f.temporary.empty()) unlink(f.temporary.c_str());
+        f.temporary.clear();
+    }
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) rmdir(it->c_str());
+    m_created.clear();
 }
 
 std::string OutputFiles::Path(const std::string& file_name) const {
@@ -150,10 +155,17 @@ int OutputFiles::Create(const std::string& file_name) {
     return fd;
 }
 
+std::unique_ptr<FloatWavWriter> OutputFiles::StartWav(const std::string& file_name,
+                                                      int32_t sample_rate) {
+    const int fd = Create(file_name);
+    return std::make_unique<FloatWavWriter>(fd, m_files.back().final, sample_rate);
+}
+
 void OutputFiles::Write(const std::string& file_name, const std::vector<float>& samples,
                         int32_t sample_rate) {
-    const int fd = Create(file_name);
-    WriteFloatWav(fd, m_files.back().final, samples, sample_rate);
+    const std::unique_ptr<FloatWavWriter> wav = StartWav(file_name, sample_rate);
+    wav->Append(samples.data(), samples.size());
+    wav->Finish();
 }
 
 std::string OutputFiles::Reserve(const std::string& file_name) {

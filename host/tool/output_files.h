@@ -5,7 +5,8 @@
 //   a name too long for the file system);
 // - each file is written under a hidden temporary name in the output folder
 //   (created, with missing parents, only then); those signals are held back
-//   while files are written, and one that arrived ends the writing;
+//   from then on, and one that arrived ends the writing (or the render,
+//   which asks between blocks while its files grow);
 // - only when every file is complete are the temporaries renamed to their
 //   names, each destination checked again before the first rename; a file
 //   they replace is kept aside until all are renamed, and put back when a
@@ -17,8 +18,11 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "wav_io.h"
 
 namespace vxtool {
 
@@ -43,8 +47,12 @@ public:
     // Checks, before anything is rendered, that file_name can be written in
     // the folder. Throws ToolError naming the path.
     void Check(const std::string& file_name) const;
-    // Writes a mono 32-bit float WAV under a temporary name that will become
-    // file_name. Throws ToolError.
+    // Starts a mono 32-bit float WAV under a temporary name that will become
+    // file_name, for samples appended as they are rendered; it is finished
+    // before Commit. Throws ToolError.
+    std::unique_ptr<FloatWavWriter> StartWav(const std::string& file_name,
+                                             int32_t sample_rate);
+    // Writes a whole mono 32-bit float WAV as StartWav does. Throws ToolError.
     void Write(const std::string& file_name, const std::vector<float>& samples,
                int32_t sample_rate);
     // Creates the temporary that will become file_name and returns its path,
@@ -54,6 +62,13 @@ public:
     // Renames every temporary to its final name; returns the final paths in
     // the order written. Throws ToolError, having changed nothing.
     std::vector<std::string> Commit();
+    // Unless committed: removes the temporaries and the folders it created
+    // (what the destructor does, for a program that ends without it).
+    void Discard();
+    // Throws ToolError "stopped by <signal>" when one of the held-back
+    // signals arrived since the first file was created: a long render asks
+    // between blocks.
+    void ThrowIfSignalled() const;
 
 private:
     struct File {
@@ -65,7 +80,6 @@ private:
     // descriptor, open for writing.
     int Create(const std::string& file_name);
     void HoldSignals();
-    void ThrowIfSignalled() const;
     void CreateFolder();
     std::string Path(const std::string& file_name) const;
 

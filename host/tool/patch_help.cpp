@@ -73,8 +73,8 @@ const char* PatchFormatHelp() {
            -o overrides it. Without either, files go to renders/ beside the
            patch.
 
-Recordings are kept in memory until the end: length x recorded outputs may
-be at most 134217728 samples.
+Recorded audio is written as it is rendered; a WAV file holds at most
+1073741811 samples (its sizes stop at 4 GiB), which bounds the length.
 
 A bad patch gives one line "error: <patch>: <place>: <what>", exit status 1,
 and changes no file. A key may stand once in an object; numbers for float

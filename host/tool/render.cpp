@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "exit_guard.h"
 #include "midi_file.h"
 #include "module_search.h"
 #include "output_files.h"
@@ -90,19 +92,25 @@ MidiFeed ReadMidiInput(vxhost::Host& host, const Patch& patch, const PatchInput&
 
 // A recording as Build set it up: the pin's own name (the patch may have
 // named it "#N") and the output file named after it; a MIDI output is
-// written as a standard MIDI file.
+// written as a standard MIDI file at the end, an audio output streamed into
+// its WAV block by block as it is rendered.
 struct Recording {
     std::string pin;
     std::string file;
     bool midi = false;
+    // Created once every file is checked, in the order of "record".
+    std::unique_ptr<FloatWavWriter> wav;
+    std::string midi_temporary;
 };
+// A deque: the host's sinks keep pointers to its elements.
+using Recordings = std::deque<Recording>;
 
 // Builds the patch: instances, wires, inputs, then pin values (so that a
 // value given to a wired or fed input is refused), then the recordings, in
 // the order of the patch's "record", each output file checked.
-std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
-                             const ModuleSearch& search, const OutputFiles& files,
-                             std::ostream& warnings, std::vector<MidiFeed>& midi_feeds) {
+void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
+           const OutputFiles& files, std::ostream& warnings, std::vector<MidiFeed>& midi_feeds,
+           Recordings& recordings) {
     for (const PatchInstance& instance : patch.instances) {
         std::string path;
         At(patch, instance.module_place, [&] { path = search.Find(instance.module); });
@@ -127,27 +135,28 @@ std::vector<Recording> Build(vxhost::Host& host, const Patch& patch,
             At(patch, setting.place,
                [&] { SetPatchValue(host, instance.name, setting, PinSide::Pins); });
 
-    std::vector<Recording> recordings;
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {
         At(patch, record.place, [&] {
             const vxhost::PinInfo& info = host.GetPin(record.instance, record.pin).info;
-            const bool midi = info.IsMidi();
-            if (midi)
+            Recording& r = recordings.emplace_back();
+            r.midi = info.IsMidi();
+            if (r.midi)
                 host.RecordMidi(record.instance, record.pin);
             else
-                host.RecordOutput(record.instance, record.pin);
-            const std::string& pin = info.name;
-            const std::string file = midi ? MidiOutputFileName(record.instance, pin)
-                                          : OutputFileName(record.instance, pin);
-            const auto [it, added] = taken.emplace(file, record.place);
+                host.StreamOutput(record.instance, record.pin,
+                                  [&r](const float* samples, int32_t frames) {
+                                      r.wav->Append(samples, static_cast<size_t>(frames));
+                                  });
+            r.pin = info.name;
+            r.file = r.midi ? MidiOutputFileName(record.instance, r.pin)
+                            : OutputFileName(record.instance, r.pin);
+            const auto [it, added] = taken.emplace(r.file, record.place);
             if (!added)
-                throw ToolError("\"" + file + "\" is written by " + it->second + " already");
-            files.Check(file);
-            recordings.push_back(Recording{pin, file, midi});
+                throw ToolError("\"" + r.file + "\" is written by " + it->second + " already");
+            files.Check(r.file);
         });
     }
-    return recordings;
 }
 
 std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
@@ -173,17 +182,28 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     At(patch, "output folder",
        [&] { files = std::make_unique<OutputFiles>(OutputFolder(patch, options)); });
     std::vector<MidiFeed> midi_feeds;
-    const std::vector<Recording> recordings =
-        Build(*host, patch, search, *files, progress_out, midi_feeds);
-    // The host keeps every recorded sample in memory until the end, and this
-    // is a 32-bit process: refuse what cannot fit rather than fail halfway.
-    constexpr int64_t kMaxRecordedSamples = int64_t(1) << 27;  // 512 MB of floats
-    if (!patch.records.empty() &&
-        patch.length > kMaxRecordedSamples / int64_t(patch.records.size()))
-        throw ToolError(patch.path + ": length: " + std::to_string(patch.length) + " samples x " +
-                        std::to_string(patch.records.size()) +
-                        " recorded outputs do not fit in memory (at most " +
-                        std::to_string(kMaxRecordedSamples) + " samples in all)");
+    Recordings recordings;
+    Build(*host, patch, search, *files, progress_out, midi_feeds, recordings);
+    // The WAVs are streamed to disk, so any length fits in memory; but a WAV's
+    // sizes are 32-bit words: refuse what it cannot hold rather than fail
+    // halfway.
+    const bool any_wav = std::any_of(recordings.begin(), recordings.end(),
+                                     [](const Recording& r) { return !r.midi; });
+    if (any_wav && patch.length > FloatWavWriter::kMaxFrames)
+        throw ToolError(patch.path + ": length: " + std::to_string(patch.length) +
+                        " samples do not fit in a WAV file (at most " +
+                        std::to_string(FloatWavWriter::kMaxFrames) +
+                        " samples: the format's sizes stop at 4 GiB)");
+    At(patch, "output", [&] {
+        for (Recording& r : recordings) {
+            if (r.midi)
+                r.midi_temporary = files->Reserve(r.file);
+            else
+                r.wav = files->StartWav(r.file, patch.sample_rate);
+        }
+    });
+    // A module that calls exit while rendering leaves no file either.
+    const ExitCleanup remove_files([&files] { files->Discard(); });
 
     // Whole blocks of about a tenth of a second between progress checks.
     const int64_t blocks = std::max<int64_t>(1, patch.sample_rate / 10 / patch.block_size);
@@ -203,6 +223,7 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
             host->Run(n);
             done += n;
             progress.Update(done);
+            files->ThrowIfSignalled();
         }
     });
     progress.Finish();
@@ -214,14 +235,12 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     At(patch, "output", [&] {
         for (size_t i = 0; i < recordings.size(); ++i) {
             if (recordings[i].midi) {
-                WriteMidiFile(files->Reserve(recordings[i].file),
+                WriteMidiFile(recordings[i].midi_temporary,
                               host->RecordedMidi(patch.records[i].instance, recordings[i].pin),
                               patch.sample_rate, patch.length, recordings[i].file);
                 continue;
             }
-            files->Write(recordings[i].file,
-                         host->Recorded(patch.records[i].instance, recordings[i].pin),
-                         patch.sample_rate);
+            recordings[i].wav->Finish();
         }
     });
     std::vector<std::string> written;

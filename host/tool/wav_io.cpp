@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,42 @@ int64_t DeclaredWavFrames(const std::string& path) {
     return -1;
 }
 
+void PutLittle16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void PutLittle32(unsigned char* p, uint32_t v) {
+    PutLittle16(p, v);
+    PutLittle16(p + 2, v >> 16);
+}
+
+constexpr size_t kHeaderBytes = 58;  // RIFF 12, fmt 8 + 18, fact 8 + 4, data 8
+
+// The header of a file of frames mono float samples.
+std::array<unsigned char, kHeaderBytes> FloatWavHeader(int32_t sample_rate, int64_t frames) {
+    const uint32_t data_bytes = static_cast<uint32_t>(frames * 4);
+    std::array<unsigned char, kHeaderBytes> h{};
+    std::memcpy(&h[0], "RIFF", 4);
+    PutLittle32(&h[4], static_cast<uint32_t>(kHeaderBytes - 8) + data_bytes);
+    std::memcpy(&h[8], "WAVE", 4);
+    std::memcpy(&h[12], "fmt ", 4);
+    PutLittle32(&h[16], 18);
+    PutLittle16(&h[20], 3);  // WAVE_FORMAT_IEEE_FLOAT
+    PutLittle16(&h[22], 1);  // channels
+    PutLittle32(&h[24], static_cast<uint32_t>(sample_rate));
+    PutLittle32(&h[28], static_cast<uint32_t>(sample_rate) * 4);  // bytes per second
+    PutLittle16(&h[32], 4);                                       // block alignment
+    PutLittle16(&h[34], 32);                                      // bits per sample
+    PutLittle16(&h[36], 0);                                       // cbSize: no extension
+    std::memcpy(&h[38], "fact", 4);
+    PutLittle32(&h[42], 4);
+    PutLittle32(&h[46], static_cast<uint32_t>(frames));
+    std::memcpy(&h[50], "data", 4);
+    PutLittle32(&h[54], data_bytes);
+    return h;
+}
+
 }  // namespace
 
 SoundFile ReadSoundFile(const std::string& path) {
@@ -78,22 +116,64 @@ SoundFile ReadSoundFile(const std::string& path) {
     return sound;
 }
 
-void WriteFloatWav(int fd, const std::string& path, const std::vector<float>& samples,
-                   int32_t sample_rate) {
-    SF_INFO info{};
-    info.samplerate = sample_rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (file == nullptr) {
-        close(fd);
-        throw ToolError(path + ": cannot write: " + sf_strerror(nullptr));
+FloatWavWriter::FloatWavWriter(int fd, std::string shown_as, int32_t sample_rate)
+    : m_fd(fd), m_shown_as(std::move(shown_as)), m_sample_rate(sample_rate) {
+    m_buffer.reserve(kBufferBytes);
+    const auto header = FloatWavHeader(m_sample_rate, 0);  // sizes filled in by Finish
+    try {
+        WriteAt(header.data(), header.size(), -1);
+    } catch (const ToolError&) {
+        close(m_fd);
+        throw;
     }
-    const sf_count_t count = static_cast<sf_count_t>(samples.size());
-    const sf_count_t wrote = sf_writef_float(file, samples.data(), count);
-    const std::string why = sf_strerror(file);
-    if (sf_close(file) != 0 || wrote != count)
-        throw ToolError(path + ": cannot write: " + why);
+}
+
+FloatWavWriter::~FloatWavWriter() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+void FloatWavWriter::Append(const float* samples, size_t count) {
+    if (static_cast<uint64_t>(count) > static_cast<uint64_t>(kMaxFrames - m_frames))
+        Fail("longer than a WAV file holds (" + std::to_string(kMaxFrames) + " samples)");
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &samples[i], 4);
+        unsigned char bytes[4];
+        PutLittle32(bytes, bits);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + 4);
+        if (m_buffer.size() >= kBufferBytes) Flush();
+    }
+    m_frames += static_cast<int64_t>(count);
+}
+
+void FloatWavWriter::Finish() {
+    Flush();
+    const auto header = FloatWavHeader(m_sample_rate, m_frames);
+    WriteAt(header.data(), header.size(), 0);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0) Fail(std::strerror(errno));
+}
+
+void FloatWavWriter::Flush() {
+    WriteAt(m_buffer.data(), m_buffer.size(), -1);
+    m_buffer.clear();
+}
+
+void FloatWavWriter::WriteAt(const unsigned char* bytes, size_t size, int64_t offset) {
+    while (size > 0) {
+        const ssize_t wrote = offset < 0 ? write(m_fd, bytes, size)
+                                         : pwrite(m_fd, bytes, size, static_cast<off_t>(offset));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) Fail(wrote < 0 ? std::strerror(errno) : "nothing written");
+        bytes += wrote;
+        size -= static_cast<size_t>(wrote);
+        if (offset >= 0) offset += wrote;
+    }
+}
+
+void FloatWavWriter::Fail(const std::string& why) const {
+    throw ToolError(m_shown_as + ": cannot write: " + why);
 }
 
 }  // namespace vxtool

@@ -40,6 +40,41 @@ TEST(Process, FedInputIsRecordedThroughTheModuleIncludingAShortLastBlock) {
     EXPECT_EQ(host.Recorded("a", "Out")[160], 0.0f);
 }
 
+// A streamed pin's blocks reach the sink as each is rendered (the sink sees
+// the clock already past its block), in order, the short last block too; the
+// host keeps none of them. A pin both kept and streamed gets both.
+TEST(Process, StreamedOutputReachesTheSinkBlockByBlockAndIsNotKept) {
+    Host host;
+    host.AddInstance(FixturePath(), "a");
+    std::vector<float> in(150);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(i) * 0.001f;
+    host.FeedInput("a", "In", in);
+    host.SetPinValue("a", "Gain", 2.0);
+    std::vector<float> streamed;
+    std::vector<std::pair<int32_t, uint32_t>> blocks;  // (frames, clock when handed over)
+    host.StreamOutput("a", "Out", [&](const float* samples, int32_t frames) {
+        streamed.insert(streamed.end(), samples, samples + frames);
+        blocks.emplace_back(frames, host.Clock());
+    });
+    host.RecordOutput("a", "Out");
+    host.Run(150);
+    const std::vector<std::pair<int32_t, uint32_t>> expected_blocks = {
+        {64, 64u}, {64, 128u}, {22, 150u}};  // block size 64, then the rest
+    EXPECT_EQ(blocks, expected_blocks);
+    ASSERT_EQ(streamed.size(), 150u);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(streamed[i], in[i] * 2.0f) << i;
+    EXPECT_EQ(host.Recorded("a", "Out"), streamed);
+
+    Host streaming_only;
+    streaming_only.AddInstance(FixturePath(), "a");
+    streaming_only.StreamOutput("a", "Out", [](const float*, int32_t) {});
+    streaming_only.Run(64);
+    EXPECT_THROW(streaming_only.Recorded("a", "Out"), HostError);
+    EXPECT_THROW(streaming_only.StreamOutput("a", "Out", nullptr), HostError);
+    EXPECT_THROW(streaming_only.StreamOutput("a", "MIDI Out", [](const float*, int32_t) {}),
+                 HostError);
+}
+
 TEST(Process, InputCallbackStreams) {
     Host host;
     host.AddInstance(FixturePath(), "a");

@@ -4,11 +4,6 @@
 // here); files we write are listed with midicsv; whole renders run the built
 // tool; the MIDI example is rendered and its file checked against the
 // program that wrote it.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -24,11 +19,10 @@
 #include "tool_error.h"
 #include "tool_harness.h"
 
-extern char** environ;
-
 namespace {
 
 using tooltest::Exists;
+using tooltest::RunProgram;
 using tooltest::RunTool;
 using tooltest::TempDir;
 using tooltest::ToolResult;
@@ -43,44 +37,20 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// Runs a program found on PATH; returns its exit status and standard output.
-std::pair<int, std::string> RunProgram(const std::vector<std::string>& args) {
-    TempDir capture;
-    const std::string out_path = capture / "stdout";
-    std::vector<std::string> text = args;
-    std::vector<char*> argv;
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << args[0];
-        return {-1, ""};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out_path)};
-}
-
 // csvmidi: a MIDI file from its CSV text.
 void CsvMidi(const std::string& csv, const std::string& mid, bool expand = false) {
     WriteText(mid + ".csv", csv);
     std::vector<std::string> args = {"csvmidi"};
     if (expand) args.push_back("-x");
     args.insert(args.end(), {mid + ".csv", mid});
-    ASSERT_EQ(RunProgram(args).first, 0) << csv;
+    ASSERT_EQ(RunProgram(args).exit_code, 0) << csv;
 }
 
 std::vector<std::vector<std::string>> MidicsvRows(const std::string& mid) {
-    const auto [status, text] = RunProgram({"midicsv", mid});
-    EXPECT_EQ(status, 0) << mid;
+    const ToolResult listing = RunProgram({"midicsv", mid});
+    EXPECT_EQ(listing.exit_code, 0) << mid;
     std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
+    std::istringstream lines(listing.out);
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> row;
         std::istringstream fields(line);
@@ -240,7 +210,7 @@ TEST(MidiFileRead, FileFromAbc2midi) {
     TempDir dir;
     WriteText(dir / "tune.abc",
               "X:1\nT:scale\nM:4/4\nL:1/8\nQ:1/4=100\nK:D\nDEFG ABcd|d2c2 B2A2|G4 F4|\n");
-    ASSERT_EQ(RunProgram({"abc2midi", dir / "tune.abc", "-o", dir / "tune.mid", "-silent"}).first, 0);
+    ASSERT_EQ(RunProgram({"abc2midi", dir / "tune.abc", "-o", dir / "tune.mid", "-silent"}).exit_code, 0);
     const Events expected = MidicsvEvents(dir / "tune.mid", 44100);
     EXPECT_GE(expected.size(), 28u);  // 14 notes, on and off
     EXPECT_EQ(Read(dir / "tune.mid", 44100), expected);
@@ -430,7 +400,7 @@ TEST(MidiRender, BadMidiInputs) {
 
 TEST(MidiExample, MelodyFileIsWhatItsProgramWrites) {
     TempDir dir;
-    ASSERT_EQ(RunProgram({MIDI_MELODY_WRITER, dir / "melody.mid"}).first, 0);
+    ASSERT_EQ(RunProgram({MIDI_MELODY_WRITER, dir / "melody.mid"}).exit_code, 0);
     EXPECT_EQ(ReadAll(dir / "melody.mid"),
               ReadAll(std::string(VX_EXAMPLES_DIR) + "/midi_melody.mid"));
 }

@@ -35,8 +35,6 @@ struct BadPatch {
     const char* patch;
     std::vector<const char*> expected;  // substrings of the error line after the patch path
     std::vector<Prepared> prepared = {};
-    // The tool's address space (RLIMIT_AS) in MB; 0: no limit.
-    size_t memory_limit_mb = 0;
 };
 
 void PrintTo(const BadPatch& c, std::ostream* os) { *os << c.why; }
@@ -70,9 +68,17 @@ const BadPatch kCases[] = {
      {"length: expected exactly one"}},
     {"zero samples", R"({"length": {"samples": 0}, "instances": {@F@}, @R@})",
      {"length.samples: expected a whole number"}},
-    {"too long to keep", R"({"length": {"samples": 100000000}, "instances": {@F@},
+    // A WAV's sizes are 32-bit words: 58 header bytes + 4 per sample, its
+    // RIFF size (all but 8 bytes) at most 0xFFFFFFFF: (2^32 - 1 - 50) / 4.
+    {"too long for a WAV", R"({"length": {"samples": 1073741812}, "instances": {@F@},
          "record": ["f.Out", "f.In"]})",
-     {"length: 100000000 samples x 2 recorded outputs do not fit"}},
+     {"length: 1073741812 samples do not fit in a WAV file (at most 1073741811 samples"}},
+    // The largest length a WAV holds passes on to the next step that can fail
+    // before rendering (a panel value), whose error this is.
+    {"largest WAV length",
+     R"({"length": {"samples": 1073741811},
+         "instances": {"f": {"module": "@FIXTURE@", "panel": {"Gain": 1e308}}}, @R@})",
+     {"instances.f.panel.Gain: ", "1e+308 is beyond its range"}},
     {"rate as text", R"({"sample_rate": "fast", @L@, "instances": {@F@}, @R@})",
      {"sample_rate: expected a whole number"}},
     {"block size 0", R"({"block_size": 0, @L@, "instances": {@F@}, @R@})",
@@ -252,10 +258,6 @@ const BadPatch kCases[] = {
     {"output file name too long",
      R"({@L@, "instances": {"@LONG@": {"module": "@FIXTURE@"}}, "record": ["@LONG@.Out"]})",
      {"record[0]: ", "file name too long (308 bytes; the file system takes at most"}},
-    // A render that runs out of memory (its recording grows past the limit).
-    {"out of memory",
-     R"({"block_size": 65536, "length": {"samples": 134217728}, "instances": {@F@}, @R@})",
-     {"rendering: out of memory"}, {}, 256},
     // Choice values beyond the 16 bits a choice holds.
     {"choice number beyond 16 bits",
      R"({@L@, "instances": {"f": {"module": "@FIXTURE@", "pins": {"Mode": 70000}}}, @R@})",
@@ -308,12 +310,6 @@ class ToolBadPatch : public ::testing::TestWithParam<BadPatch> {};
 
 TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     const BadPatch& c = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer's operator new ends the process on a failed
-    // allocation instead of throwing, and its shadow memory needs more
-    // address space than the limit leaves.
-    if (c.memory_limit_mb != 0) GTEST_SKIP() << "no std::bad_alloc under AddressSanitizer";
-#endif
     TempDir dir;
     WriteText(dir / "garbage.wav", "this is not a sound file");
     WriteWav(dir / "stereo.wav", std::vector<float>(128, 0.1f), 44100, 2);
@@ -325,9 +321,7 @@ TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     for (const Prepared& p : c.prepared) Prepare(dir, p);
     const std::vector<std::string> before = Snapshot(dir.Path());
 
-    RunOptions options;
-    options.address_space_limit = c.memory_limit_mb << 20;
-    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"}, options);
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
     EXPECT_EQ(r.exit_code, 1) << c.why;
     EXPECT_EQ(r.out, "") << c.why;
     const auto lines = Lines(r.err);

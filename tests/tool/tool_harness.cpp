@@ -38,12 +38,17 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd)
 }
 
 ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+    std::vector<std::string> argv_text{VXHOST_EXE};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    return RunProgram(argv_text, options);
+}
+
+ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& options) {
     TempDir capture;
     const std::string out_path = capture / "stdout";
     const std::string err_path = capture / "stderr";
 
-    std::vector<std::string> argv_text{VXHOST_EXE};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> argv_text = args;
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -80,7 +85,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& optio
             const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
-        execve(argv[0], argv.data(), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;
@@ -88,7 +93,7 @@ ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& optio
         if (waited_ms >= 60000) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "vxhost did not end within a minute";
+            ADD_FAILURE() << args[0] << " did not end within a minute";
             break;
         }
         usleep(10000);

@@ -34,6 +34,9 @@ struct RunOptions {
     size_t address_space_limit = 0;        // bytes (RLIMIT_AS); 0: none
 };
 ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options);
+// Runs another program (args[0], looked up on PATH unless it holds a '/')
+// the same way.
+ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the test.

@@ -195,6 +195,11 @@ public:
     void RecordOutput(const std::string& instance, const std::string& pin);
     const std::vector<float>& Recorded(const std::string& instance,
                                        const std::string& pin) const;
+    // Hands every block of an audio pin (1.0 = 10 V) to sink from now on,
+    // as it is rendered, keeping nothing (Recorded does not know the pin);
+    // what sink throws leaves RunBlock after the block is rendered.
+    using OutputSink = Recordings::Sink;
+    void StreamOutput(const std::string& instance, const std::string& pin, OutputSink sink);
     // Keeps every message a MIDI output sends from now on, in the order sent.
     void RecordMidi(const std::string& instance, const std::string& pin);
     const std::vector<TimedMidi>& RecordedMidi(const std::string& instance,
@@ -238,6 +243,9 @@ private:
     // SetPanelValue's number on a resolved pin; place names it in errors.
     void SetPanelNumber(Instance& instance, int32_t pin, double number,
                         const std::string& place);
+    // An audio pin the host's user may record or stream.
+    std::pair<Instance*, int32_t> ResolveRecord(const std::string& instance,
+                                                const std::string& pin);
     // An audio input the host's user may feed.
     std::pair<Instance*, int32_t> ResolveFeed(const std::string& instance,
                                               const std::string& pin);
