@@ -196,6 +196,27 @@ TEST(PulseIndexer, WrapAtTheEdgesOfItsArithmetic) {
     // A range of width 0 holds every step on its one point.
     EXPECT_EQ(Sequence({"Wrap at Bounds", 1, 1, 1.5}, 3), Volts({10000, 10000, 10000}));
     EXPECT_EQ(Sequence({"Wrap at Bounds", 1, 1, -1.5}, 3), Volts({10000, 10000, 10000}));
+    // A negative quantum (Resolution "Step Amount" with a step down) shrinks
+    // the cycle: 0..0.3 V by -0.2999 V leaves a cycle of 1 unit, and the walk
+    // up by range plus quantum (1 unit at a time) from -2999 ends on Start;
+    // by -0.3 V there is no cycle at all, and it lands on End.
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 0, 0.3, -0.2999, "Step Amount"}, 3), Volts({0, 0, 0}));
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 0, 0.3, -0.3, "Step Amount"}, 3),
+              Volts({0, 3000, 0}));
+    // A NaN bound counts as 0: 0..0.2 V by 0.1 V.
+    {
+        ModuleRig rig(kModule);
+        rig.Set("Mode", "Wrap at Bounds");
+        rig.host.SetPinValueUnchecked("m", "Start", std::nan(""));
+        rig.Set("End", 0.2);
+        rig.Set("Step Amount", 0.1);
+        rig.Feed("Pulse In", Pulses(30, 3, 8));  // 3, 11, 19, 27
+        rig.Record("Output");
+        rig.host.Run(30);
+        const auto& out = rig.Out("Output");
+        EXPECT_EQ(std::vector<float>({out[4], out[12], out[20], out[28]}),
+                  Volts({0, 1000, 2000, 0}));
+    }
 
     // End - Start beyond the int32 range wraps around: Start -1.5e9 units,
     // End 1e9, span 2.5e9 - 2^32 = -1794967296, so End is the low bound and
