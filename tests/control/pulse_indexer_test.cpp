@@ -131,6 +131,9 @@ TEST(PulseIndexer, TheFourBoundModesOnHandWorkedSequences) {
         // The smallest step, 1 unit (quantum 1): upward, so End bounds it.
         {"wrap by one unit", {"Wrap at Bounds", 0, 0.0002, 0.0001}, Volts({0, 1, 2, 0, 1})},
         {"stop on a range of one unit", {"Stop at Bounds", 0, 0.0001, 0.0001}, Volts({0, 1, 1})},
+        // Down past Start: min(End, -1 + span 1 + quantum 1) = End.
+        {"wrap down a range of one unit", {"Wrap at Bounds", 0, 0.0001, -0.0001},
+         Volts({0, 1, 0, 1})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
