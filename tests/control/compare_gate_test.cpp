@@ -51,7 +51,7 @@ struct Sample {
 };
 
 // Runs one sample per row through the gate in On/Off mode and returns the
-// gate values.
+// gate values. Events cut the block, so that calls start inside it too.
 std::vector<float> GateOf(const std::vector<Sample>& rows, const char* match_mode) {
     ModuleRig rig(kGate);
     rig.Set("Match Mode", match_mode);
@@ -65,6 +65,9 @@ std::vector<float> GateOf(const std::vector<Sample>& rows, const char* match_mod
     rig.Feed("Input B", b);
     rig.Feed("Match Tolerance", t);
     rig.Record("Gate");
+    rig.host.Start();
+    for (uint32_t clock : {3u, 7u, 8u, 15u})
+        rig.host.QueueEvent("m", {clock, ET_PIN_UPDATE, ST_STATIC, 0, 4, nullptr});  // "Gate Mode"
     rig.host.Run(int64_t(rows.size()));
     return rig.Out("Gate");
 }
@@ -130,6 +133,25 @@ TEST(CompareGate, ExactGateSequencesInBothGateModes) {
         rig.host.Run(int64_t(a.size()));
         EXPECT_EQ(rig.Out("Gate"), std::string(gate_mode) == "On/Off" ? on_off : trigger);
     }
+}
+
+TEST(CompareGate, MatchModeChangedWhileTheInputsStreamTakesEffectAtOnce) {
+    // A alternates 0.2, 0.3 against B = 0.2, one block of 4 samples per
+    // mode: A GT B, then back to A EQ B, then A GE B, then A EQ B again.
+    std::vector<float> a;
+    for (int i = 0; i < 16; ++i) a.push_back(i % 2 == 0 ? 0.2f : 0.3f);
+    ModuleRig rig(kGate, vxtest::RigConfig(44100.0f, 4));
+    rig.Set("Match Mode", "A GT B");
+    rig.Set("Input B", 2.0);
+    rig.Feed("Input A", a);
+    rig.Record("Gate");
+    rig.host.Run(4);
+    for (const char* mode : {"A EQ B", "A GE B", "A EQ B"}) {
+        rig.Set("Match Mode", mode);
+        rig.host.Run(4);
+    }
+    EXPECT_EQ(rig.Out("Gate"),
+              std::vector<float>({0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0}));
 }
 
 TEST(CompareGate, StatusReportsAreTheGateEdgesEachAtItsOwnClock) {

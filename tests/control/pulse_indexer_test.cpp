@@ -128,6 +128,12 @@ TEST(PulseIndexer, TheFourBoundModesOnHandWorkedSequences) {
          Volts({0, 2000, 0, 2000, 0, 2000})},
         {"wrap downward with a step larger than the range", {"Wrap at Bounds", 0, 0.3, -1, "0.1"},
          Volts({0, 2000, 0, 2000, 0})},
+        // The smallest step, 1 unit (quantum 1): upward, so End bounds it.
+        {"wrap by one unit", {"Wrap at Bounds", 0, 0.0002, 0.0001}, Volts({0, 1, 2, 0, 1})},
+        {"stop on a range of one unit", {"Stop at Bounds", 0, 0.0001, 0.0001}, Volts({0, 1, 1})},
+        // Down past Start: min(End, -1 + span 1 + quantum 1) = End.
+        {"wrap down a range of one unit", {"Wrap at Bounds", 0, 0.0001, -0.0001},
+         Volts({0, 1, 0, 1})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -163,6 +169,99 @@ TEST(PulseIndexer, AutomaticQuantumFollowsTheStepsTrailingZeros) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(Sequence(c.setup, c.expected.size()), c.expected);
     }
+}
+
+TEST(PulseIndexer, EveryResolutionItemWrapsWithItsOwnQuantum) {
+    // 0..2q by 3.5q: every step goes past End by more than one quantum, and
+    // lands the overshoot beyond it past Start: 3.5q - 2q - q = q/2, then
+    // q/2 + 3.5q - 2q - q = q, then 3q/2.
+    const struct {
+        const char* item;
+        int64_t quantum;  // units, as the item's volts say
+    } cases[] = {{"1", 10000},  {"0.1", 1000},   {"0.25", 2500},  {"0.5", 5000},
+                 {"2", 20000},  {"5", 50000},    {"10", 100000},  {"25", 250000},
+                 {"50", 500000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const double q = double(c.quantum) / 10000.0;  // volts
+        const Stepper setup{"Wrap at Bounds", 0, 2 * q, 3.5 * q, c.item};
+        EXPECT_EQ(Sequence(setup, 4),
+                  Volts({0, c.quantum / 2, c.quantum, 3 * c.quantum / 2}));
+    }
+}
+
+TEST(PulseIndexer, WrapAtTheEdgesOfItsArithmetic) {
+    // A step larger than the range, by the definition: take one range plus
+    // one quantum off until inside, never below Start. 0..0.3 V by 0.85 V,
+    // quantum 0.1 V: 8500 -> 4500 -> 500; 9000 -> 1000; ... 11000 -> 3000
+    // (End itself); 11500 -> 7500 -> 3500 -> -500, so Start.
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 0, 0.3, 0.85, "0.1"}, 8),
+              Volts({0, 500, 1000, 1500, 2000, 2500, 3000, 0}));
+    // A range of width 0 holds every step on its one point.
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 1, 1, 1.5}, 3), Volts({10000, 10000, 10000}));
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 1, 1, -1.5}, 3), Volts({10000, 10000, 10000}));
+    // A negative quantum (Resolution "Step Amount" with a step down) shrinks
+    // the cycle: 0..0.3 V by -0.2999 V leaves a cycle of 1 unit, and the walk
+    // up by range plus quantum (1 unit at a time) from -2999 ends on Start;
+    // by -0.3 V there is no cycle at all, and it lands on End.
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 0, 0.3, -0.2999, "Step Amount"}, 3), Volts({0, 0, 0}));
+    EXPECT_EQ(Sequence({"Wrap at Bounds", 0, 0.3, -0.3, "Step Amount"}, 3),
+              Volts({0, 3000, 0}));
+    // A NaN bound counts as 0: 0..0.2 V by 0.1 V.
+    {
+        ModuleRig rig(kModule);
+        rig.Set("Mode", "Wrap at Bounds");
+        rig.host.SetPinValueUnchecked("m", "Start", std::nan(""));
+        rig.Set("End", 0.2);
+        rig.Set("Step Amount", 0.1);
+        rig.Feed("Pulse In", Pulses(30, 3, 8));  // 3, 11, 19, 27
+        rig.Record("Output");
+        rig.host.Run(30);
+        const auto& out = rig.Out("Output");
+        EXPECT_EQ(std::vector<float>({out[4], out[12], out[20], out[28]}),
+                  Volts({0, 1000, 2000, 0}));
+    }
+
+    // End - Start beyond the int32 range wraps around: Start -1.5e9 units,
+    // End 1e9, span 2.5e9 - 2^32 = -1794967296, so End is the low bound and
+    // Start the high one. Up by 30000 (quantum 10000): Start + 30000 is past
+    // Start, and lands at max(End, new + span - q) = 1000020000. Then down by
+    // 40000 (quantum 10000): 999980000 is below End, and lands at
+    // min(Start, new - span + q) = 2794957296 - 2^32 = -1500010000.
+    ModuleRig rig(kModule);
+    rig.Set("Mode", "Wrap at Bounds");
+    rig.Set("Start", -150000.0);
+    rig.Set("End", 100000.0);
+    rig.Set("Step Amount", 3.0);
+    rig.Feed("Pulse In", Pulses(30, 3, 8));  // 3, 11, 19, 27
+    rig.Record("Output");
+    rig.host.Run(16);
+    rig.Set("Step Amount", -4.0);
+    rig.host.Run(14);
+    const auto& out = rig.Out("Output");
+    EXPECT_EQ(out[4], OutputOf(-1500000000));
+    EXPECT_EQ(out[12], OutputOf(1000020000));
+    EXPECT_EQ(out[20], OutputOf(-1500010000));
+}
+
+TEST(PulseIndexer, AZeroStepFromBelowTheRangeWrapsUpward) {
+    // A new mode puts the position at 0, below 2..9 V. A step of 0 is not
+    // upward, so only Start bounds it, and 0 is past it: min(End, 0 + span +
+    // q), with the quantum of a zero step 1 unit: 70001. It is then inside.
+    ModuleRig rig(kModule);
+    rig.Set("Start", 2.0);
+    rig.Set("End", 9.0);
+    rig.Set("Step Amount", 0.0);
+    rig.Feed("Pulse In", Pulses(40, 3, 8));  // 3, 11, 19, 27, 35
+    rig.Record("Output");
+    rig.host.Run(8);
+    rig.Set("Mode", "Wrap at Bounds");
+    rig.host.Run(32);
+    const auto& out = rig.Out("Output");
+    EXPECT_EQ(out[4], OutputOf(20000));
+    EXPECT_EQ(out[8], 0.0f);
+    EXPECT_EQ(out[12], OutputOf(70001));
+    EXPECT_EQ(out[36], OutputOf(70001));
 }
 
 TEST(PulseIndexer, ResolutionOutOfItsListKeepsTheQuantum) {
@@ -495,6 +594,13 @@ TEST(PulseIndexer, StatusIdleAndSleep) {
                  rig.Set("Step Amount", 0.0);
              },
              128, {{50, ST_CHANGED}, {90, ST_CHANGED}}, {128}},
+            {"Reset streaming alone keeps the full function: no sleep",
+             [](ModuleRig& rig) {
+                 rig.Set("Start", 2.0);
+                 rig.Set("Pulse In", 5.0);
+                 rig.Feed("Reset", std::vector<float>(1000, 0.0f));
+             },
+             256, {{0, ST_CHANGED}}, {}},
             {"a new mode sets the position to 0 and reports it",
              [](ModuleRig& rig) {
                  rig.Set("Start", 2.0);

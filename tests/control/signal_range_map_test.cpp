@@ -81,13 +81,17 @@ TEST(SignalRangeMap, ExactValues) {
         EXPECT_EQ(rig.Out("Output")[63], c.expected);
     }
 
-    // Streaming noise through odd bounds: every sample as the model says.
+    // Streaming noise through odd bounds: every sample as the model says,
+    // also in the calls that start inside a block (events cut the blocks).
     const Bounds odd = {-3.3f, 7.1f, 2.2f, -9.7f};
     ModuleRig rig(kModule);
     Apply(rig, odd);
     const std::vector<float> noise = vxtest::Noise(300);
     rig.Feed("Input", noise);
     rig.Record("Output");
+    rig.host.Start();
+    for (uint32_t clock : {20u, 90u, 91u, 150u})
+        rig.host.QueueEvent("m", {clock, ET_PIN_UPDATE, ST_STATIC, 0, OUT_HIGH, nullptr});
     rig.host.Run(300);
     for (size_t i = 0; i < noise.size(); ++i)
         ASSERT_EQ(rig.Out("Output")[i], Model(odd, noise[i])) << "sample " << i;
