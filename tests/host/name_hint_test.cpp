@@ -56,6 +56,7 @@ TEST(NameHint, NearestNamesPointsToWhatWasMeant) {
          "did you mean 'Trigger MIDI from '? (the names differ only in case and spaces at the "
          "ends)"},
         {"Output ", osc, "did you mean 'Output'? (the names differ only in spaces at the ends)"},
+        {" Output ", osc, "did you mean 'Output'? (the names differ only in spaces at the ends)"},
         // Six letters: a third is 2 edits, so two are near and three are not.
         {"Actxyz", osc, ""},
         {"Actixy", osc, "did you mean 'Active'?"},
@@ -72,6 +73,9 @@ TEST(NameHint, NearestNamesPointsToWhatWasMeant) {
         {"Mix 1", std::vector<std::string>{"Mix 2", "Mix 12", "Max 1"},
          "did you mean 'Mix 2', 'Mix 12' or 'Max 1'?"},
         {"Mix 1", std::vector<std::string>{"Mix 2", "Mix 2"}, "did you mean 'Mix 2'?"},
+        // A nearer name found later replaces the near ones found before it.
+        {"Sync Phase Inn", std::vector<std::string>{"Sync Phase Out", "Sync Phase In"},
+         "did you mean 'Sync Phase In'?"},
     };
     for (const Case& c : cases) EXPECT_EQ(NearestNames(c.name, c.names), c.hint) << c.name;
 }
