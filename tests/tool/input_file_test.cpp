@@ -52,10 +52,13 @@ TEST(ToolInputFile, EveryKindOfFileSaysWhyItCannotBeRead) {
         {"missing", ": cannot read: No such file or directory"},
         {"plain/inside", ": cannot read: Not a directory"},
         {"pipe", ": a FIFO, not a regular file"},
+        {"/dev/null", ": a device, not a regular file"},
     };
     for (const Kind& kind : kinds) {
         for (const auto& [name, end] : troubles) {
-            const std::string path = dir / (name == "pipe" ? name : name + kind.extension);
+            const std::string path = name[0] == '/'    ? name
+                                     : name == "pipe" ? dir / name
+                                                      : dir / (name + kind.extension);
             SCOPED_TRACE(std::string(kind.name) + " " + path);
             std::vector<std::string> args = {kind.command, path};
             std::string expected = "error: ";

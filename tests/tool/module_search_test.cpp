@@ -57,13 +57,25 @@ TEST(ToolModuleSearch, InfoNamesEveryFolderLookedInWhenNoneHoldsIt) {
     fs::create_directory(dir / "given");
     RunOptions options;
     options.cwd = dir.Path();
-    options.environment = {"VXHOST_MODULES=" + (dir / "one")};
+    options.environment = {"VXHOST_MODULES=" + (dir / "one") + ":" + (dir / "two") + ":" +
+                           (dir / "three")};
     const ToolResult r = RunTool({"info", "nope.vxm", "--modules", dir / "given"}, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "error: \"nope.vxm\" not found in \"" + (dir / "given") + "\", \".\", \"" +
-                         BuildModules() + "\" or \"" + (dir / "one") +
+                         BuildModules() + "\", \"" + (dir / "one") + "\", \"" + (dir / "two") +
+                         "\" or \"" + (dir / "three") +
                          "\" (give its folder with --modules or in VXHOST_MODULES)\n");
+}
+
+// What the search finds must be a regular file, as a path given whole must.
+TEST(ToolModuleSearch, FoundNameThatIsNoRegularFileIsOneErrorLine) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.vxm");
+    const ToolResult r = RunTool({"info", "folder.vxm"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: ./folder.vxm: a folder, not a regular file\n");
 }
 
 // `list` without a folder lists every folder of the search, in the order
