@@ -72,10 +72,16 @@ TEST(ToolModuleSearch, InfoNamesEveryFolderLookedInWhenNoneHoldsIt) {
 TEST(ToolModuleSearch, FoundNameThatIsNoRegularFileIsOneErrorLine) {
     TempDir dir;
     fs::create_directory(dir / "folder.vxm");
-    const ToolResult r = RunTool({"info", "folder.vxm"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "error: ./folder.vxm: a folder, not a regular file\n");
+    const ToolResult info = RunTool({"info", "folder.vxm"}, dir.Path());
+    EXPECT_EQ(info.exit_code, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "error: ./folder.vxm: a folder, not a regular file\n");
+    WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"f": {"module":
+        "folder.vxm"}}, "record": ["f.Out"]})");
+    const ToolResult render = RunTool({"render", dir / "p.json"});
+    EXPECT_EQ(render.exit_code, 1);
+    EXPECT_EQ(render.err, "error: " + (dir / "p.json") + ": instances.f.module: " +
+                              (dir / "folder.vxm") + ": a folder, not a regular file\n");
 }
 
 // `list` without a folder lists every folder of the search, in the order
