@@ -152,12 +152,17 @@ TEST(ToolCommandLine, MistakesExitWithTwo) {
 // A word that is no subcommand is named as unknown, with the three there
 // are; a known one missing its argument keeps the parser's own message.
 TEST(ToolCommandLine, UnknownSubcommandIsNamedWithTheKnownOnes) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"inf", "wave_osc.vxm"}, {"inf"}, {"renderr", "p.json"}}) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"inf", "wave_osc.vxm"}, "inf"},
+        {{"inf"}, "inf"},
+        {{"renderr", "p.json"}, "renderr"},
+        {{"-q", "inf"}, "inf"},  // an option before it is passed over
+    };
+    for (const auto& [args, unknown] : cases) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "error: unknown subcommand \"" + args[0] +
+        EXPECT_EQ(r.err, "error: unknown subcommand \"" + unknown +
                              "\" (the subcommands: info, list, render)\n");
     }
     const ToolResult r = RunTool({"info"});
