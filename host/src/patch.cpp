@@ -8,6 +8,7 @@
 #include <set>
 
 #include "vx_host/error.h"
+#include "vx_host/name_hint.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
@@ -76,7 +77,20 @@ std::pair<Instance*, int32_t> Patch::Resolve(const std::string& instance, const 
     Instance* i = Find(instance);
     if (i == nullptr) throw HostError(place + ": no instance '" + instance + "'");
     const int32_t p = i->FindPin(pin);
-    if (p < 0) throw HostError(place + ": instance '" + instance + "' has no pin '" + pin + "'");
+    if (p < 0) {
+        // The name must match exactly; the message points to the nearest
+        // names, or lists the pins when none is near.
+        std::vector<std::string> names;
+        for (const HostPin& candidate : i->Pins())
+            if (!candidate.info.name.empty()) names.push_back(candidate.info.name);
+        std::string hint = NearestNames(pin, names);
+        if (hint.empty()) {
+            hint = names.empty() ? "it has no named pins" : "its pins:";
+            for (size_t n = 0; n < names.size(); ++n)
+                hint += (n == 0 ? " '" : ", '") + names[n] + "'";
+        }
+        throw HostError(place + ": instance '" + instance + "' has no pin '" + pin + "'; " + hint);
+    }
     return {i, p};
 }
 

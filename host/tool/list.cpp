@@ -58,4 +58,14 @@ void PrintList(const std::string& folder, std::ostream& out) {
     }
 }
 
+void PrintSearchList(const ModuleSearch& search, std::ostream& out) {
+    for (const std::string& folder : search.Folders()) {
+        try {
+            PrintList(folder, out);
+        } catch (const ToolError& e) {
+            out << e.what() << '\n';
+        }
+    }
+}
+
 }  // namespace vxtool

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "output_files.h"
+#include "regular_file.h"
 #include "tool_error.h"
 
 namespace vxtool {
@@ -47,6 +48,7 @@ struct SmfDelete {
 using Smf = std::unique_ptr<smf_t, SmfDelete>;
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
+    RequireRegularFile(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw ToolError(path + ": cannot read: " + std::strerror(errno));
     const std::streamoff size = in.tellg();

@@ -22,8 +22,14 @@ std::string BuildModulesFolder() {
     return (self.parent_path() / VXHOST_MODULES_FROM_BIN).lexically_normal().string();
 }
 
-ModuleSearch::ModuleSearch(const std::string& modules, const std::string& patch_folder,
+ModuleSearch::ModuleSearch(const std::string& modules, const std::string& base_folder,
                            const char* search_path) {
+    if (!modules.empty()) {
+        std::error_code error;
+        const fs::directory_iterator probe(modules, error);
+        if (error)
+            throw ToolError(modules + ": cannot read the --modules folder: " + error.message());
+    }
     const auto add = [this](const std::string& folder) {
         if (folder.empty()) return;
         for (const std::string& f : m_folders)
@@ -31,7 +37,7 @@ ModuleSearch::ModuleSearch(const std::string& modules, const std::string& patch_
         m_folders.push_back(folder);
     };
     add(modules);
-    add(patch_folder);
+    add(base_folder);
     add(BuildModulesFolder());
     const std::string path = search_path != nullptr ? search_path : "";
     for (size_t start = 0; start <= path.size();) {

@@ -1,7 +1,9 @@
-// Where `vxhost render` looks for a deliverable named by a relative path: the
-// --modules folder (when given), the patch's folder, the modules folder of
-// the build the tool belongs to (found from the tool's own location), then
-// each folder of the VXHOST_MODULES search path (colon-separated).
+// Where vxhost looks for a deliverable named by a relative path, the one
+// search of `info`, `list` and `render`: the --modules folder (when given),
+// the base folder (the patch's folder for `render`, the working folder for
+// `info` and `list`), the modules folder of the build the tool belongs to
+// (found from the tool's own location), then each folder of the
+// VXHOST_MODULES search path (colon-separated).
 #pragma once
 
 #include <string>
@@ -11,10 +13,12 @@ namespace vxtool {
 
 class ModuleSearch {
 public:
-    // modules: the --modules folder ("" when not given); patch_folder: the
-    // folder of the patch; search_path: VXHOST_MODULES as given ("" or null
-    // when unset).
-    ModuleSearch(const std::string& modules, const std::string& patch_folder,
+    // modules: the --modules folder ("" when not given); base_folder: the
+    // patch's or the working folder; search_path: VXHOST_MODULES as given
+    // ("" or null when unset). Throws ToolError "<modules>: cannot read the
+    // --modules folder: <reason>" when a given --modules folder cannot be
+    // read (a mistyped folder would otherwise pass without a word).
+    ModuleSearch(const std::string& modules, const std::string& base_folder,
                  const char* search_path);
 
     // The folders in the order they are searched.

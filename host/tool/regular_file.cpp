@@ -1,6 +1,11 @@
 #include "regular_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tool_error.h"
 
@@ -21,6 +26,10 @@ void RequireRegularFile(const std::string& path) {
     const std::string kind = FileKind(path);
     if (!kind.empty() && kind != "a regular file")
         throw ToolError(path + ": " + kind + ", not a regular file");
+    // Opened only once it is known not to be a FIFO, which would block.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+    close(fd);
 }
 
 }  // namespace vxtool

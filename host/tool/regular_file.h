@@ -6,9 +6,12 @@
 
 namespace vxtool {
 
-// Throws ToolError "<path>: <kind>, not a regular file" ("a folder", "a FIFO",
-// ...) when path (symbolic links followed) is there but is not a regular
-// file; does nothing when it is one or is missing (opening it says so).
+// Every file the tool reads (patch, WAV, MIDI file, deliverable) is checked
+// here first, so that all say why they cannot be read in one form. Throws
+// ToolError "<path>: <kind>, not a regular file" ("a folder", "a FIFO", ...)
+// when path (symbolic links followed) is there but is not a regular file,
+// and "<path>: cannot read: <reason>" ("No such file or directory",
+// "Permission denied", ...) when it cannot be opened for reading.
 void RequireRegularFile(const std::string& path);
 
 // "a folder", "a FIFO", "a device", "a socket", "a regular file", ...; ""

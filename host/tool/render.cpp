@@ -22,6 +22,7 @@
 #include "pin_setting.h"
 #include "progress.h"
 #include "signal_source.h"
+#include "silent_output.h"
 #include "tool_error.h"
 #include "vx_host/enum_list.h"
 #include "vx_host/error.h"
@@ -245,6 +246,14 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     });
     std::vector<std::string> written;
     At(patch, "output", [&] { written = files->Commit(); });
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        if (recordings[i].midi) continue;
+        const std::string& instance = patch.records[i].instance;
+        const std::string warning = SilentOutputWarning(
+            *host->FindInstance(instance), recordings[i].pin,
+            host->Recorded(instance, recordings[i].pin));
+        if (!warning.empty()) progress_out << warning << '\n';
+    }
     if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();
     return written;
 }

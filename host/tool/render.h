@@ -23,7 +23,8 @@ struct RenderOptions {
 
 // Returns the paths written, in the order of the patch's "record". Throws
 // ToolError with a one-line message naming the place; then no file has
-// changed (output_files.h). Warnings (a WAV holding NaN) go to progress.
+// changed (output_files.h). Warnings (a WAV holding NaN, an output that is
+// 0 for the whole render) go to progress.
 std::vector<std::string> Render(const RenderOptions& options, std::ostream& progress);
 
 }  // namespace vxtool

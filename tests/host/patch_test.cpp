@@ -110,7 +110,14 @@ TEST(Patch, WiringErrorsAreOneLineNamingTheWire) {
     };
     const Case cases[] = {
         {"x.Out", "b.In", "wire x.Out -> b.In: no instance 'x'"},
-        {"a.Nope", "b.In", "wire a.Nope -> b.In: instance 'a' has no pin 'Nope'"},
+        // No name near: every pin of the fixture's header table, in its order.
+        {"a.Nope", "b.In",
+         "wire a.Nope -> b.In: instance 'a' has no pin 'Nope'; its pins: 'In', 'Panel', "
+         "'Out', 'Gain', 'Mode', 'Count', 'Flag', 'Name', 'MIDI In', 'MIDI Out', 'Extra In'"},
+        {"a.Otu", "b.In", "wire a.Otu -> b.In: instance 'a' has no pin 'Otu'; did you mean 'Out'?"},
+        {"a.out", "b.In",
+         "wire a.out -> b.In: instance 'a' has no pin 'out'; did you mean 'Out'? (the names "
+         "differ only in case)"},
         {"a.In", "b.In", "wire a.In -> b.In: 'In' is not an output"},
         {"a.Out", "b.Out", "wire a.Out -> b.Out: 'Out' is not an input"},
         {"a.Out", "b.Gain", "wire a.Out -> b.Gain: types differ (audio to float)"},

@@ -3,6 +3,7 @@
 // is the host library's description of it.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -146,6 +147,42 @@ TEST(ToolCommandLine, MistakesExitWithTwo) {
         EXPECT_EQ(r.exit_code, 2) << args.size();
         EXPECT_NE(r.err, "");
     }
+}
+
+// A word that is no subcommand is named as unknown, with the three there
+// are; a known one missing its argument keeps the parser's own message.
+TEST(ToolCommandLine, UnknownSubcommandIsNamedWithTheKnownOnes) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"inf", "wave_osc.vxm"}, "inf"},
+        {{"inf"}, "inf"},
+        {{"renderr", "p.json"}, "renderr"},
+        {{"-q", "inf"}, "inf"},  // an option before it is passed over
+    };
+    for (const auto& [args, unknown] : cases) {
+        const ToolResult r = RunTool(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: unknown subcommand \"" + unknown +
+                             "\" (the subcommands: info, list, render)\n");
+    }
+    const ToolResult r = RunTool({"info"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.find("unknown subcommand"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("deliverable"), std::string::npos) << r.err;
+}
+
+// One line: the tool's name and the project's version as CMake has it (a
+// version of three numbers), the same on every run.
+TEST(ToolCommandLine, VersionIsTheProjectVersion) {
+    const std::string version = VX_PROJECT_VERSION;
+    int major = -1, minor = -1, patch = -1;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "%d.%d.%d%c", &major, &minor, &patch, &end), 3)
+        << version;
+    const ToolResult r = RunTool({"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "vxhost " + version + "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(ToolCommandLine, RenderHelpDescribesThePatchFormat) {

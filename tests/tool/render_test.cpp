@@ -213,6 +213,7 @@ TEST(ToolRender, RelativeModuleFoundInModulesFolderOrNextToThePatch) {
         TempDir dir;
         WriteText(dir / "p.json", patch.Text());
         fs::copy_file(FixturePath(), dir / "fixture_module.vxm");
+        fs::create_directory(dir / "empty");
         const ToolResult r = RunTool({"render", dir / "p.json", "--modules", dir / "empty"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
     }
@@ -252,6 +253,7 @@ TEST(ToolRender, RelativeModuleFoundInTheBuildOrOnTheSearchPath) {
         WriteText(dir / "p.json", patch.Text());
         RunOptions options;
         options.environment = {"VXHOST_MODULES=" + (dir / "one") + ":" + (dir / "two")};
+        fs::create_directory(dir / "given");
         const ToolResult r =
             RunTool({"render", dir / "p.json", "--modules", dir / "given"}, options);
         EXPECT_EQ(r.exit_code, 1);
