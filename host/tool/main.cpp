@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
                        "Folder where relative module paths are looked up first (then the "
                        "patch's folder, the build's modules folder, VXHOST_MODULES)");
     render->add_option("-o,--output", render_options.output,
-                       "Output folder (default: the patch's \"output\", else renders/ beside "
-                       "the patch)");
+                       "Output folder (default: the patch's \"output\", else "
+                       "renders/<patch name>/ beside the patch, the patch name being its "
+                       "file name less .json)");
     bool keep_denormals = false;
     render->add_flag("--keep-denormals", keep_denormals,
                      "Let modules compute on denormal numbers (by default they are flushed "
