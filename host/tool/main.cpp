@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
     render->add_option("patch", render_options.patch, "The patch file (JSON)")->required();
     render->add_option("--modules", modules, modules_help);
     render->add_option("-o,--output", render_options.output,
-                       "Output folder (default: the patch's \"output\", else renders/ beside "
-                       "the patch)");
+                       "Output folder (default: the patch's \"output\", else "
+                       "renders/<patch name>/ beside the patch, the patch name being its "
+                       "file name less .json)");
     bool keep_denormals = false;
     render->add_flag("--keep-denormals", keep_denormals,
                      "Let modules compute on denormal numbers (by default they are flushed "

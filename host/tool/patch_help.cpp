@@ -70,8 +70,9 @@ const char* PatchFormatHelp() {
            rate up to 65534 Hz one tick is one sample (120 per minute,
            rate / 2 ticks per quarter note).
   output   Optional: the output folder, relative to the patch's folder;
-           -o overrides it. Without either, files go to renders/ beside the
-           patch.
+           -o overrides it. Without either, files go to renders/<name>/
+           beside the patch, <name> being the patch's file name less .json
+           (examples/midi_melody.json: examples/renders/midi_melody/).
 
 Recorded audio is written as it is rendered; a WAV file holds at most
 1073741811 samples (its sizes stop at 4 GiB), which bounds the length.

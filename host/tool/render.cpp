@@ -160,10 +160,26 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
     }
 }
 
+// The patch's name: its file name less ".json", so that the patches of one
+// folder render into folders of their own. A name that would be "", "." or
+// ".." (the patches ".json", "..json", "...json") stays the whole file name:
+// the folder made of it is always one level inside renders/.
+std::string PatchName(const Patch& patch) {
+    const std::string file = fs::path(patch.path).filename().string();
+    const std::string suffix = ".json";
+    if (file.size() <= suffix.size() ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return file;
+    const std::string name = file.substr(0, file.size() - suffix.size());
+    return name == "." || name == ".." ? file : name;
+}
+
+// -o, else the patch's "output" (relative to the patch), else
+// renders/<patch name>/ beside the patch.
 std::string OutputFolder(const Patch& patch, const RenderOptions& options) {
     if (!options.output.empty()) return options.output;
     if (!patch.output.empty()) return PatchRelative(patch, patch.output);
-    return PatchRelative(patch, "renders");
+    return PatchRelative(patch, (fs::path("renders") / PatchName(patch)).string());
 }
 
 }  // namespace

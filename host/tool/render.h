@@ -13,7 +13,7 @@ struct RenderOptions {
     std::string modules;  // --modules: where relative module paths are looked up first
                           // (then as module_search.h says)
     std::string output;   // -o: the output folder; empty: the patch's "output", else
-                          // renders/ beside the patch
+                          // renders/<patch name>/ beside the patch
     bool progress_on_terminal = false;  // rewrite the progress line in place
     std::ostream* panel_out = nullptr;  // where "print_panel" lines go (none: not printed)
     // Denormals flushed to zero around process calls, as audio hosts do

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -167,8 +168,7 @@ TEST(ToolRender, ExamplePatchRenders) {
 }
 
 // Where the files go: -o, else the patch's "output" (relative to the patch),
-// else renders/ beside the patch. Module lookup: --modules first, then the patch's
-// folder.
+// else renders/<patch name>/ beside the patch.
 TEST(ToolRender, OutputFolderRules) {
     const struct {
         const char* why;
@@ -178,7 +178,7 @@ TEST(ToolRender, OutputFolderRules) {
     } cases[] = {
         {"-o wins over the patch's output", true, "renders", "o"},
         {"the patch's output, relative to the patch", false, "renders", "patches/renders"},
-        {"renders/ beside the patch", false, nullptr, "patches/renders"},
+        {"renders/<patch name>/ beside the patch", false, nullptr, "patches/renders/p"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -196,6 +196,49 @@ TEST(ToolRender, OutputFolderRules) {
         EXPECT_TRUE(Exists(dir / expected)) << c.why;
         EXPECT_EQ(r.out, "wrote " + expected + "\n") << c.why;
     }
+}
+
+// Patches of one folder rendered without -o or "output" each write into a
+// folder named after the patch file, less ".json", and keep each other's
+// files: each patch's gain shows in its own file (the saw starts at -5 V, the
+// sample -0.5). A name that would leave renders/ keeps its whole file name.
+TEST(ToolRender, PatchesOfOneFolderRenderIntoFoldersOfTheirOwn) {
+    const struct {
+        const char* file;
+        const char* folder;  // under renders/
+    } cases[] = {
+        {"p.json", "p"},
+        {"q.json", "q"},
+        {"my.sweep.json", "my.sweep"},  // only the last ".json" goes
+        {"plain", "plain"},              // no ".json" to take off
+        {"x.json.txt", "x.json.txt"},
+        {".json", ".json"},              // "" would be renders/ itself
+        {"..json", "..json"},            // "." likewise
+        {"...json", "...json"},          // ".." would be the patch's folder
+    };
+    TempDir dir;
+    int gain = 0;
+    for (const auto& c : cases) {
+        FixturePatch patch;
+        patch.pins = R"("Gain": )" + std::to_string(++gain);
+        patch.inputs = R"("f.In": {"saw": {"hz": 480, "volts": 5}})";
+        WriteText(dir / c.file, patch.Text());
+    }
+    gain = 0;
+    for (const auto& c : cases) {
+        const ToolResult r = RunTool({"render", c.file}, dir.Path());
+        ASSERT_EQ(r.exit_code, 0) << c.file << ": " << r.err;
+        const std::string expected = std::string("renders/") + c.folder + "/f.Out.wav";
+        EXPECT_EQ(r.out, "wrote " + expected + "\n") << c.file;
+        const Sound out = ReadWav(dir / expected);
+        ASSERT_FALSE(out.samples.empty()) << c.file;
+        EXPECT_EQ(out.samples[0], -0.5f * float(++gain)) << c.file;
+    }
+    // Nothing else was written: every render went to its own folder.
+    std::vector<std::string> folders;
+    for (const auto& c : cases) folders.push_back(c.folder);
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(FolderNames(dir / "renders"), folders);
 }
 
 TEST(ToolRender, RelativeModuleFoundInModulesFolderOrNextToThePatch) {
@@ -234,7 +277,7 @@ TEST(ToolRender, RelativeModuleFoundInTheBuildOrOnTheSearchPath) {
             "state_variable_filter.vxm"}}, "record": ["svf.Lowpass"]})");
         const ToolResult r = RunTool({"render", dir / "p.json"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.out, "wrote " + (dir / "renders/svf.Lowpass.wav") + "\n");
+        EXPECT_EQ(r.out, "wrote " + (dir / "renders/p/svf.Lowpass.wav") + "\n");
     }
     FixturePatch patch;
     patch.module = "fixture_module.vxm";
