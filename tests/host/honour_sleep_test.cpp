@@ -152,3 +152,24 @@ TEST(HonourSleep, AModuleThatWakesWritesItsOutputsAsBefore) {
     for (size_t i = 2 * 64 + 40 + 10; i < 3 * 64 + 40; ++i)
         EXPECT_EQ(out[i], float(i) * 1e-3f * 2.5f) << i;
 }
+
+// Only a sleeper's outputs hold: its inputs are not its own. A filter wired
+// after the fixture is told its input is static, runs out and sleeps, while
+// the fixture goes on writing In x Gain into the buffer they share.
+TEST(HonourSleep, ASleepersWiredInputKeepsWhatItsSourceWrites) {
+    Host host(vxtest::RigConfig());
+    host.AddInstance(FixturePath(), "a");
+    Instance& b = host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "b");
+    host.Connect("a.Out", "b.Signal");
+    host.SetInputCallback("a", "In", [](uint32_t clock, float* buffer, int32_t frames) {
+        for (int32_t i = 0; i < frames; ++i) buffer[i] = float(clock + i) * 1e-3f;
+    });
+    host.RecordOutput("a", "Out");
+    host.RecordOutput("b", "Lowpass");
+    host.Run(6 * 64);
+    const std::vector<float>& out = host.Recorded("a", "Out");
+    const std::vector<bool> called = CalledFrames(host, b, out.size());
+    EXPECT_GE(ExpectHeldWhereNotCalled(host.Recorded("b", "Lowpass"), called, "b.Lowpass"),
+              3u * 64u);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], float(i) * 1e-3f * 2.5f) << i;
+}
