@@ -216,14 +216,28 @@ void AudioSide::RunBlock(int64_t base, int32_t frames) {
         if (!m_asleep) {
             m_clock.now = base + position;
             CallProcess(position, end - position);
+        } else {
+            HoldOutputs(position, end);
         }
         if (m_sleep_after_stretch) {
             m_sleep_after_stretch = false;
             m_asleep = true;
         }
+        m_last_frame = end - 1;
         position = end;
     }
     m_clock.now = base + frames;
+}
+
+void AudioSide::HoldOutputs(int32_t from, int32_t to) {
+    // The sample before the stretch: written by the module's last process
+    // call, or held since. The buffers keep their contents between blocks,
+    // so at a block's start it is the previous block's last sample.
+    for (const HostPin& pin : m_pins.Pins()) {
+        if (!pin.info.IsOutput() || !pin.info.IsAudio() || pin.buffer == nullptr) continue;
+        const float held = pin.buffer[m_last_frame];
+        std::fill(pin.buffer + from, pin.buffer + to, held);
+    }
 }
 
 void AudioSide::DeliverDue(int64_t at) {

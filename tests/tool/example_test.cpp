@@ -1,7 +1,9 @@
 // Every example patch in examples/ renders with the built deliverables, so
 // that none rots as the tool and the modules change: one test per file.
 // Each written output is a complete mono float WAV of the patch's length
-// holding numbers only.
+// holding numbers only; none is silent, none repeats a block (a stale
+// buffer handed out again), and none that carries sound goes beyond full
+// scale. Then the example shows what it exists to show (example_promises.h).
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "example_promises.h"
+#include "midi_file.h"
+#include "output_files.h"
+#include "signal_analysis.h"
 #include "tool_harness.h"
 
 namespace tooltest {
@@ -67,6 +73,38 @@ TEST_P(ToolExample, RendersEveryRecordedOutput) {
         for (size_t i = 0; i < sound.samples.size(); ++i)
             ASSERT_TRUE(std::isfinite(sound.samples[i])) << file << " frame " << i;
     }
+
+    const ExamplePromise* promise = FindExamplePromise(GetParam());
+    ASSERT_NE(promise, nullptr) << "say what this example shows in example_promises.cpp";
+    ExampleRender render;
+    render.sample_rate = patch.value("sample_rate", 44100.0);
+    render.printed = Lines(r.out);
+    render.printed.erase(std::remove_if(render.printed.begin(), render.printed.end(),
+                                        [](const std::string& line) {
+                                            return line.rfind("wrote ", 0) == 0;
+                                        }),
+                         render.printed.end());
+    const size_t block = patch.value("block_size", size_t(64));
+    const std::string out = dir / "out";
+    for (const std::string& name : patch.value("record", std::vector<std::string>())) {
+        const size_t dot = name.find('.');
+        const std::string instance = name.substr(0, dot), pin = name.substr(dot + 1);
+        const std::string midi = out + "/" + vxtool::MidiOutputFileName(instance, pin);
+        if (fs::exists(midi)) {
+            render.midi_files[name] = midi;
+            continue;
+        }
+        std::vector<float> x = ReadWav(out + "/" + vxtool::OutputFileName(instance, pin)).samples;
+        EXPECT_GT(vxtest::Peak(x), 1e-3) << name << " is silent";
+        if (promise->control_outputs.count(name) == 0) {
+            EXPECT_LE(vxtest::Peak(x), 1.0) << name << " clips";
+        }
+        const std::vector<size_t> repeated = vxtest::RepeatedBlocks(x, block);
+        EXPECT_TRUE(repeated.empty()) << name << " repeats block " << repeated.front() << " ("
+                                      << repeated.size() << " blocks)";
+        render.audio[name] = std::move(x);
+    }
+    promise->check(render);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ToolExample, ::testing::ValuesIn(ExamplePatches()),

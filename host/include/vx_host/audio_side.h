@@ -72,7 +72,8 @@ public:
     int32_t PendingLimit() const { return m_config.max_pending_events; }
     // Processes one block of frames samples whose first sample has clock
     // base: delivers every event at its clock and calls process for the
-    // stretches between them.
+    // stretches between them. While the module sleeps, each audio output
+    // holds its last sample through the stretches it is not called for.
     void RunBlock(int64_t base, int32_t frames);
     bool IsAsleep() const { return m_asleep; }
 
@@ -102,6 +103,9 @@ public:
 private:
     void RequireRecord(const char* what) const;
     void ThrowIfFailed();
+    // Fills the audio outputs' buffers from frame from up to frame to with
+    // the sample each held before (a sleeping module's outputs are static).
+    void HoldOutputs(int32_t from, int32_t to);
     // Delivers every event due at clock at.
     void DeliverDue(int64_t at);
     void Deliver(QueuedEvent& q, int64_t at);
@@ -125,6 +129,8 @@ private:
     bool m_asleep = false;
     bool m_handling_event = false;
     bool m_sleep_after_stretch = false;
+    // Buffer index of the last frame of the last stretch, processed or held.
+    int32_t m_last_frame = 0;
     std::string m_failure;
 
     EventQueue m_queue;

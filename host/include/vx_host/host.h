@@ -35,10 +35,12 @@
 // An event whose clock lies in a stretch already processed (a module that
 // reports into its own past) is delivered at the next stretch boundary with
 // its time stamp raised to that clock. A module that asked to sleep
-// (HM_SLEEP) gets no process calls until an event for it is delivered; its
-// output buffers stay as they were (the host neither clears nor holds them).
-// A sleep asked while an event is handled begins after the stretch that
-// follows the event.
+// (HM_SLEEP) gets no process calls until an event for it is delivered;
+// meanwhile each of its audio outputs holds the last sample the module wrote
+// (the host fills the buffer with it from the first frame slept), so
+// recordings and wired inputs see a constant, never the last block again. A
+// module that wakes writes its buffers itself, as before. A sleep asked
+// while an event is handled begins after the stretch that follows the event.
 //
 // Limits, each a HostError naming the instance responsible: events waiting
 // for one instance (HostConfig::max_pending_events), deliveries at one clock
