@@ -101,6 +101,7 @@ struct Recording {
     bool midi = false;
     // Created once every file is checked, in the order of "record".
     std::unique_ptr<FloatWavWriter> wav;
+    SilenceWatch silence;
     std::string midi_temporary;
 };
 // A deque: the host's sinks keep pointers to its elements.
@@ -148,6 +149,7 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
                 host.StreamOutput(record.instance, record.pin,
                                   [&r](const float* samples, int32_t frames) {
                                       r.wav->Append(samples, static_cast<size_t>(frames));
+                                      r.silence.Add(samples, static_cast<size_t>(frames));
                                   });
             r.pin = info.name;
             r.file = r.midi ? MidiOutputFileName(record.instance, r.pin)
@@ -264,10 +266,9 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     At(patch, "output", [&] { written = files->Commit(); });
     for (size_t i = 0; i < recordings.size(); ++i) {
         if (recordings[i].midi) continue;
-        const std::string& instance = patch.records[i].instance;
-        const std::string warning = SilentOutputWarning(
-            *host->FindInstance(instance), recordings[i].pin,
-            host->Recorded(instance, recordings[i].pin));
+        const std::string warning =
+            SilentOutputWarning(*host->FindInstance(patch.records[i].instance),
+                                recordings[i].pin, recordings[i].silence);
         if (!warning.empty()) progress_out << warning << '\n';
     }
     if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();

@@ -1,7 +1,5 @@
 #include "silent_output.h"
 
-#include <algorithm>
-
 namespace vxtool {
 
 namespace {
@@ -22,10 +20,8 @@ std::vector<std::string> UnwiredInputsAtZero(const vxhost::Instance& instance) {
 }  // namespace
 
 std::string SilentOutputWarning(const vxhost::Instance& instance, const std::string& pin,
-                                const std::vector<float>& samples) {
-    if (samples.empty() ||
-        !std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
-        return "";
+                                const SilenceWatch& watch) {
+    if (!watch.Silent()) return "";
     std::string warning =
         "warning: " + instance.Name() + "." + pin + " is 0 for the whole render";
     const std::vector<std::string> suspects = UnwiredInputsAtZero(instance);
