@@ -19,7 +19,7 @@ const std::vector<Exception> kExceptions = {
      "its instances share one anti-denormal offset, which flips sign after every call", false},
     {"state_variable_filter", Check::Sleep, "*",
      "sleeps one block after its input turns static, while a resonance may still ring; the "
-     "host's buffers then keep the last block",
+     "host then holds its outputs at their last sample",
      false},
     {"wave_osc", Check::Names, "",
      "the four hidden pins (places 0 to 3, private, shared with the panel) carry no name", false},
