@@ -198,8 +198,11 @@ TEST(ProgramChangePulse, PulsesAtEachProgramChange) {
     EXPECT_EQ(out[300], 0.5f);
     // Where the module ran: [0, 128) and [300, 384). (While it sleeps the host
     // leaves its buffer as it was.)
-    for (uint32_t k = 0; k < 128; ++k)
-        if (k != 100) ASSERT_EQ(out[k], 0.0f) << k;
+    for (uint32_t k = 0; k < 128; ++k) {
+        if (k != 100) {
+            ASSERT_EQ(out[k], 0.0f) << k;
+        }
+    }
     for (uint32_t k = 301; k < 384; ++k) ASSERT_EQ(out[k], 0.0f) << k;
     std::vector<uint32_t> streaming;
     for (const auto& r : Reports(rig))
