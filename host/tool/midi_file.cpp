@@ -81,6 +81,10 @@ public:
         if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0 ||
             Word(4) < 6)
             return "no header chunk";
+        // libsmf takes a header chunk of exactly 6 bytes (and leaks what it
+        // allocated when it refuses a longer one).
+        if (Word(4) != 6)
+            return "a header chunk of " + std::to_string(Word(4)) + " bytes (6 are supported)";
         const int format = m_bytes[8] << 8 | m_bytes[9];
         const int tracks = m_bytes[10] << 8 | m_bytes[11];
         if (format > 1 || tracks < 1) return "a header of format " + std::to_string(format) +
