@@ -78,8 +78,7 @@ public:
         // The header chunk: format 0 or 1, at least one track. (libsmf
         // refuses format 2, sequences of independent tracks, and leaks what
         // it allocated when it does.)
-        if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0 ||
-            Word(4) < 6)
+        if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0)
             return "no header chunk";
         // libsmf takes a header chunk of exactly 6 bytes (and leaks what it
         // allocated when it refuses a longer one).

@@ -301,15 +301,17 @@ TEST(MidiFileRead, EscapesAndDataAfterSystemMessagesAreRefused) {
 
 // The MIDI library takes a header chunk of 6 bytes only, and leaks what it
 // allocated when it refuses a longer one (the sanitizer build's leak check
-// sees that): refused before it reaches the library. Longer by one byte, and
-// one holding a second header chunk and the track's events (the shape a long
+// sees that): refused before it reaches the library. Shorter and longer by
+// one byte, and one holding a second header chunk and the track's events (the shape a long
 // fuzz run found).
-TEST(MidiFileRead, HeaderChunksLongerThanSixBytesAreRefused) {
+TEST(MidiFileRead, HeaderChunksOfOtherThanSixBytesAreRefused) {
     TempDir dir;
     const std::string events("\x00\x90\x3C\x64", 4);
     std::string one_more = OneTrackFile(events);
     one_more[7] = 7;
     one_more.insert(14, 1, '\0');
+    std::string one_less = OneTrackFile(events);
+    one_less[7] = 5;
     const std::string inner = OneTrackFile(events).substr(0, 14);
     const std::string track = OneTrackFile(events).substr(14);
     std::string nested = inner + inner + track.substr(8);
@@ -319,6 +321,7 @@ TEST(MidiFileRead, HeaderChunksLongerThanSixBytesAreRefused) {
         std::string file;
         const char* why;
     } kCases[] = {
+        {one_less, "a header chunk of 5 bytes"},
         {one_more, "a header chunk of 7 bytes"},
         {nested, "a header chunk of 28 bytes"},
     };
