@@ -80,9 +80,12 @@ public:
         // The header chunk: format 0 or 1, at least one track. (libsmf
         // refuses format 2, sequences of independent tracks, and leaks what
         // it allocated when it does.)
-        if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0 ||
-            Word(4) < 6)
+        if (m_bytes.size() < 14 || std::memcmp(m_bytes.data(), "MThd", 4) != 0)
             return "no header chunk";
+        // libsmf takes a header chunk of exactly 6 bytes (and leaks what it
+        // allocated when it refuses a longer one).
+        if (Word(4) != 6)
+            return "a header chunk of " + std::to_string(Word(4)) + " bytes (6 are supported)";
         const int format = m_bytes[8] << 8 | m_bytes[9];
         const int tracks = m_bytes[10] << 8 | m_bytes[11];
         if (format > 1 || tracks < 1) return "a header of format " + std::to_string(format) +

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -198,8 +200,11 @@ TEST(ProgramChangePulse, PulsesAtEachProgramChange) {
     EXPECT_EQ(out[300], 0.5f);
     // Where the module ran: [0, 128) and [300, 384). (While it sleeps the host
     // leaves its buffer as it was.)
-    for (uint32_t k = 0; k < 128; ++k)
-        if (k != 100) ASSERT_EQ(out[k], 0.0f) << k;
+    for (uint32_t k = 0; k < 128; ++k) {
+        if (k != 100) {
+            ASSERT_EQ(out[k], 0.0f) << k;
+        }
+    }
     for (uint32_t k = 301; k < 384; ++k) ASSERT_EQ(out[k], 0.0f) << k;
     std::vector<uint32_t> streaming;
     for (const auto& r : Reports(rig))
@@ -210,6 +215,67 @@ TEST(ProgramChangePulse, PulsesAtEachProgramChange) {
     std::vector<uint32_t> sleeps;
     for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
     EXPECT_EQ(sleeps, (std::vector<uint32_t>{128, 320}));
+}
+
+// ---- both deliverables ----
+
+// The module's requests that change what the host does: its status reports
+// and its requests to sleep, as (opcode, value, clock).
+std::vector<std::tuple<int32_t, int32_t, uint32_t>> Effects(const ModuleRig& rig) {
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> out;
+    for (const auto& e : rig.host.GetTranscript().Requests(rig.module.Id()))
+        if (e.opcode == HM_PIN_STATUS || e.opcode == HM_SLEEP)
+            out.emplace_back(e.opcode, e.value, e.clock);
+    return out;
+}
+
+// A process call with no frames, or a negative count, returns at once in
+// every build: it writes no output sample and makes no request, and the run
+// goes on exactly as a run without the call (outputs, reports, sleeps).
+// gate_switch is cut in the middle of gated noise; program_change_pulse in
+// its wind-down after a pulse, where a call that reached it would report
+// again and restart its countdown.
+TEST(LegacyModules, ACallWithoutFramesChangesNothing) {
+    const struct {
+        const char* deliverable;
+        const char* output;
+        std::function<void(ModuleRig&)> setup;
+    } kCases[] = {
+        {"gate_switch.vxm", "Output",
+         [](ModuleRig& rig) {
+             rig.Feed("Input", vxtest::Noise(256, 5));
+             rig.Feed("Gate", vxtest::Noise(256, 6));
+         }},
+        {"program_change_pulse.vxp", "Impulse",
+         [](ModuleRig& rig) {
+             rig.host.Start();
+             ProgramChange(rig, 100);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.deliverable);
+        ModuleRig straight(c.deliverable);
+        c.setup(straight);
+        straight.Record(c.output);
+        straight.host.Run(256);
+
+        ModuleRig rig(c.deliverable);
+        c.setup(rig);
+        rig.Record(c.output);
+        rig.host.Run(128);
+        const float* buffer = rig.host.OutputBuffer("m", c.output);
+        const std::vector<float> before(buffer, buffer + 64);
+        const auto effects_before = Effects(rig);
+        for (int32_t frames : {0, -1, -64, INT32_MIN}) {
+            rig.module.Audio().CallProcess(0, frames);
+            rig.module.Audio().CallProcess(10, frames);
+        }
+        EXPECT_EQ(std::vector<float>(buffer, buffer + 64), before);
+        EXPECT_EQ(Effects(rig), effects_before);
+        rig.host.Run(128);
+        EXPECT_EQ(rig.Out(c.output), straight.Out(c.output));
+        EXPECT_EQ(Effects(rig), Effects(straight));
+    }
 }
 
 }  // namespace

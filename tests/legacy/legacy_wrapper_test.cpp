@@ -254,14 +254,38 @@ TEST(LegacyWrapper, ResumeRestampsEarlierEvents) {
     EXPECT_EQ(m.handled[0].clock, 2000u);
 }
 
+// A call with no frames, or a negative count, returns at once in every
+// build: no stretch runs, no queued event is handled (neither the one due
+// now nor the one inside the next block), the clock stays; the next block
+// then runs as if the call had not been made.
+TEST(LegacyWrapper, CallWithoutFramesChangesNothing) {
+    for (int32_t frames : {0, -1, -5, INT32_MIN}) {
+        SCOPED_TRACE(frames);
+        g_host = FakeHost{};
+        g_host.clock = 100;
+        Recorder m;
+        Dispatch(m, LO_OPEN);
+        Add(m, 100, 1);
+        Add(m, 104, 2);
+        Process(m, frames, 3);
+        EXPECT_EQ(m.SampleClock(), 100u);
+        EXPECT_TRUE(m.stretches.empty());
+        EXPECT_TRUE(m.handled.empty());
+        EXPECT_EQ(Dispatch(m, LO_EVENTS_EMPTY), 0);
+        Process(m, 16);
+        ASSERT_EQ(m.handled.size(), 2u);
+        EXPECT_EQ(m.handled[0].clock, 100u);
+        EXPECT_EQ(m.handled[1].clock, 104u);
+        ASSERT_EQ(m.stretches.size(), 2u);
+        EXPECT_EQ(m.stretches[0].offset, 0);
+        EXPECT_EQ(m.stretches[0].frames, 4);
+        EXPECT_EQ(m.stretches[1].frames, 12);
+        EXPECT_EQ(m.SampleClock(), 116u);
+    }
+}
+
 #if VX_ASSERTIONS
 TEST(LegacyWrapperDeathTest, AssertionsNameTheirCondition) {
-    EXPECT_DEATH(
-        {
-            Recorder m;
-            Process(m, 0);
-        },
-        "sampleFrames > 0, file VXModule_base, line 183");
     EXPECT_DEATH(
         {
             g_host = FakeHost{};
@@ -279,20 +303,14 @@ TEST(LegacyWrapperDeathTest, AssertionsNameTheirCondition) {
         "m_pins != 0, file VXModule_base, line 128");
 }
 #else
-// Without assertions: a call with no frames does nothing (the queue and the
-// clock stay), and a late event is handled before the block's first frame,
-// its stretch empty, never negative.
-TEST(LegacyWrapper, NoFramesAndLateEventsWithoutAssertions) {
+// Without assertions: a late event is handled before the block's first
+// frame, its stretch empty, never negative.
+TEST(LegacyWrapper, LateEventsWithoutAssertions) {
     g_host = FakeHost{};
     g_host.clock = 100;
     Recorder m;
     Dispatch(m, LO_OPEN);
     Add(m, 104, 1);
-    Process(m, 0);
-    Process(m, -5);
-    EXPECT_EQ(m.SampleClock(), 100u);
-    EXPECT_TRUE(m.stretches.empty());
-    EXPECT_EQ(Dispatch(m, LO_EVENTS_EMPTY), 0);
     Add(m, 90, 2);  // late
     Process(m, 16);
     ASSERT_EQ(m.handled.size(), 2u);

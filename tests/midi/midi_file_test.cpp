@@ -269,6 +269,43 @@ TEST(MidiFileRead, EscapesAndDataAfterSystemMessagesAreRefused) {
               (Events{{0, 0x643C90}, {0, 0x003C80}, {0, 0x003E80}, {0, 0x003F80}}));
 }
 
+// The MIDI library takes a header chunk of 6 bytes only, and leaks what it
+// allocated when it refuses a longer one (the sanitizer build's leak check
+// sees that): refused before it reaches the library. Shorter and longer by
+// one byte, and one holding a second header chunk and the track's events (the shape a long
+// fuzz run found).
+TEST(MidiFileRead, HeaderChunksOfOtherThanSixBytesAreRefused) {
+    TempDir dir;
+    const std::string events("\x00\x90\x3C\x64", 4);
+    std::string one_more = OneTrackFile(events);
+    one_more[7] = 7;
+    one_more.insert(14, 1, '\0');
+    std::string one_less = OneTrackFile(events);
+    one_less[7] = 5;
+    const std::string inner = OneTrackFile(events).substr(0, 14);
+    const std::string track = OneTrackFile(events).substr(14);
+    std::string nested = inner + inner + track.substr(8);
+    nested[7] = static_cast<char>(nested.size() - 8);
+    nested += track;
+    const struct {
+        std::string file;
+        const char* why;
+    } kCases[] = {
+        {one_less, "a header chunk of 5 bytes"},
+        {one_more, "a header chunk of 7 bytes"},
+        {nested, "a header chunk of 28 bytes"},
+    };
+    for (const auto& c : kCases) {
+        WriteText(dir / "long_header.mid", c.file);
+        try {
+            vxtool::ReadMidiFile(dir / "long_header.mid", 44100);
+            ADD_FAILURE() << "read: " << c.why;
+        } catch (const vxtool::ToolError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(MidiFileRead, DamagedFilesAreRefusedNeverFatal) {
     // A good file cut short at every length, and with single bytes changed:
     // each is read or refused with a ToolError; none stops the process.

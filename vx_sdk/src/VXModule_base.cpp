@@ -140,9 +140,10 @@ void VXModule_base::HandleFirstEvent() {
 }
 
 void VXModule_base::ProcessBlock(int32_t buffer_offset, int32_t sampleFrames) {
-    // A call with no frames does nothing: it neither handles queued events
-    // nor moves the clock.
-    if (!VX_GUARD(sampleFrames > 0, "sampleFrames > 0", "VXModule_base", 183)) return;
+    // A call with no frames (or a negative count) returns at once, in every
+    // build: it neither handles queued events nor moves the clock. A host
+    // may make such a call, and a plug-in must not stop its host for it.
+    if (sampleFrames <= 0) return;
     uint32_t clock = m_sample_clock;
     const uint32_t end = clock + static_cast<uint32_t>(sampleFrames);
     int32_t remaining = sampleFrames;

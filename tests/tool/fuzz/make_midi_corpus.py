@@ -17,6 +17,9 @@ def header(fmt=0, tracks=1, division=96):
 
 EOT = b"\x00\xff\x2f\x00"
 NOTE = b"\x00\x90\x3c\x64\x60\x80\x3c\x00"  # note on, a quarter later note off
+# An exclusive message, a song position after a long delta, the end of track
+# (no delta time before the first).
+SYSTEM_EVENTS = b"\xf0\x03\x7e\x00\x7f\xf7\xf8\x00\xf2\x10\x20" + EOT
 CASES = {
     "one_note.mid": header() + chunk(b"MTrk", NOTE + EOT),
     "running_status.mid": header() + chunk(b"MTrk", b"\x00\x90\x3c\x64\x10\x3e\x64\x10\x3c\x00" + EOT),
@@ -31,6 +34,10 @@ CASES = {
     "fewer_tracks.mid": header(1, 3) + chunk(b"MTrk", NOTE + EOT),
     "data_without_status.mid": header() + chunk(b"MTrk", b"\x00\x3c\x64" + EOT),
     "long_delta.mid": header() + chunk(b"MTrk", b"\x8f\xff\xff\x7f\x90\x3c\x64" + EOT),
+    # Found by a long run: a header chunk of 35 bytes holding a second header
+    # chunk and the track's events; the track follows it.
+    "header_inside_header.mid": chunk(b"MThd", struct.pack(">HHH", 0, 1, 96) + header() + SYSTEM_EVENTS)
+    + chunk(b"MTrk", b"\x00" + SYSTEM_EVENTS),
 }
 
 folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "midi_file")
