@@ -65,7 +65,7 @@ TEST(ToolSilentOutput, WarnsNamingTheOutputAndLikelyCause) {
             "instances": {)" + c.instances + R"(}, "record": [")" + c.record + "\"]}");
         const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err, c.warning);
+        EXPECT_EQ(WithoutProgress(r.err), c.warning);
         const Sound out = ReadWav(dir / ("out/" + c.record + ".wav"));
         ASSERT_EQ(out.samples.size(), 512u);
         size_t zeros = 0;

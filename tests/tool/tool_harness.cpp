@@ -201,4 +201,12 @@ Sound ReadWav(const std::string& path) {
     return sound;
 }
 
+std::string WithoutProgress(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("vxhost: rendered ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 }  // namespace tooltest

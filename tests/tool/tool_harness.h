@@ -38,6 +38,11 @@ ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& optio
 // the same way.
 ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& options = {});
 
+// err less the progress lines ("vxhost: rendered ..."), which a render
+// prints once it has taken a second of wall-clock time: on a loaded machine
+// (or in the sanitizer build) any render may.
+std::string WithoutProgress(const std::string& err);
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the test.
 class TempDir {
