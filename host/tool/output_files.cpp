@@ -113,8 +113,14 @@ void OutputFiles::Check(const std::string& file_name) const {
 
 void OutputFiles::HoldSignals() {
     if (m_holding) return;
+    // A signal the user made the process ignore (nohup) stays ignored: held
+    // back, it would be pending and stop the render.
     sigemptyset(&m_held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_held, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaddset(&m_held, s);
+    }
     sigprocmask(SIG_BLOCK, &m_held, &m_previous);
     m_holding = true;
 }
@@ -123,7 +129,7 @@ void OutputFiles::ThrowIfSignalled() const {
     sigset_t pending;
     sigpending(&pending);
     for (int s : {SIGINT, SIGTERM, SIGHUP})
-        if (sigismember(&pending, s)) throw ToolError(std::string("stopped by ") + strsignal(s));
+        if (sigismember(&m_held, s) && sigismember(&pending, s)) throw ToolError(std::string("stopped by ") + strsignal(s));
 }
 
 void OutputFiles::CreateFolder() {
