@@ -80,7 +80,7 @@ OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
 
 OutputFiles::~OutputFiles() {
     Discard();
-    if (m_holding) sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+    m_signals.reset();
 }
 
 void OutputFiles::Discard() {
@@ -111,26 +111,7 @@ void OutputFiles::Check(const std::string& file_name) const {
         throw ToolError(path + ": " + kind + " is in the way of the output file");
 }
 
-void OutputFiles::HoldSignals() {
-    if (m_holding) return;
-    // A signal the user made the process ignore (nohup) stays ignored: held
-    // back, it would be pending and stop the render.
-    sigemptyset(&m_held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            sigaddset(&m_held, s);
-    }
-    sigprocmask(SIG_BLOCK, &m_held, &m_previous);
-    m_holding = true;
-}
-
-void OutputFiles::ThrowIfSignalled() const {
-    sigset_t pending;
-    sigpending(&pending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        if (sigismember(&m_held, s) && sigismember(&pending, s)) throw ToolError(std::string("stopped by ") + strsignal(s));
-}
+void OutputFiles::ThrowIfSignalled() const { ThrowIfStopSignalled(); }
 
 void OutputFiles::CreateFolder() {
     std::vector<fs::path> missing;
@@ -146,7 +127,7 @@ void OutputFiles::CreateFolder() {
 }
 
 int OutputFiles::Create(const std::string& file_name) {
-    HoldSignals();
+    if (!m_signals) m_signals = std::make_unique<StopSignals>();
     ThrowIfSignalled();
     if (m_files.empty()) CreateFolder();
     File f;
@@ -180,6 +161,8 @@ std::string OutputFiles::Reserve(const std::string& file_name) {
 }
 
 std::vector<std::string> OutputFiles::Commit() {
+    // The renames run to their end (or are undone) whatever arrives meanwhile.
+    const HoldStopSignals hold;
     ThrowIfSignalled();
     for (const File& f : m_files) Check(fs::path(f.final).filename().string());
 
