@@ -1,6 +1,7 @@
 #include "output_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,37 @@ size_t NameMax(const std::string& folder) {
 
 // A hidden name in the folder, unique to this process, taken by make (which
 // answers false with errno set when it cannot); EEXIST tries the next one.
+// The process that made a temporary file, from its name
+// ".vxhost-<pid>-<n>.tmp"; 0 when the name is not of that form.
+pid_t TemporaryOwner(const std::string& name) {
+    const std::string head = ".vxhost-", tail = ".tmp";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const size_t dash = name.find('-', head.size());
+    if (dash == std::string::npos || dash == head.size() || dash - head.size() > 9) return 0;
+    pid_t pid = 0;
+    for (size_t i = head.size(); i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Removes the temporary files that renders killed outright (SIGKILL, a
+// crash) left in the folder: those whose process no longer exists. Another
+// living render's files are left alone. (A file kept aside while renaming,
+// ".old", may be the only copy of an earlier output: it is never removed.)
+void RemoveStaleTemporaries(const std::string& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const pid_t owner = TemporaryOwner(it->path().filename().string());
+        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            unlink(it->path().c_str());
+    }
+}
+
 std::string TakeHiddenName(const std::string& folder, const char* suffix,
                            const std::function<bool(const std::string&)>& make) {
     static int counter = 0;
@@ -129,7 +161,10 @@ void OutputFiles::CreateFolder() {
 int OutputFiles::Create(const std::string& file_name) {
     if (!m_signals) m_signals = std::make_unique<StopSignals>();
     ThrowIfSignalled();
-    if (m_files.empty()) CreateFolder();
+    if (m_files.empty()) {
+        CreateFolder();
+        RemoveStaleTemporaries(m_folder);
+    }
     File f;
     f.final = Path(file_name);
     int fd = -1;

@@ -3,8 +3,10 @@
 // - before rendering, the output folder and every destination are checked
 //   (a file where a folder must be, a folder or a FIFO where a file must be,
 //   a name too long for the file system);
-// - each file is written under a hidden temporary name in the output folder
-//   (created, with missing parents, only then); from then on those signals
+// - each file is written under a hidden temporary name in the output folder,
+//   ".vxhost-<pid>-<n>.tmp" (the folder is created, with missing parents,
+//   only then, and the temporaries that killed renders left in it, those of
+//   processes that no longer exist, are removed); from then on those signals
 //   are caught (stop_signals.h), and one that arrives ends the writing (or
 //   the render, which asks between blocks while its files grow);
 // - only when every file is complete are the temporaries renamed to their

@@ -1,8 +1,14 @@
 // Signals that arrive while a render writes its files: SIGINT, SIGTERM and
 // SIGHUP stop it and leave nothing behind (not even a temporary file or the
-// folder it made), unless the user made the process ignore them.
+// folder it made), unless the user made the process ignore them. A file-size
+// limit is an ordinary write error; what a render killed outright left is
+// removed by the next render into the folder.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,54 @@ TEST(ToolStopSignal, HangUpDuringTheRender) {
         EXPECT_EQ(FolderNames(dir / "out"), c.outputs) << c.why;
         if (c.ignored) EXPECT_EQ(r.out, "wrote " + (dir / "out/m.Out.wav") + "\n") << c.why;
     }
+}
+
+// The output file outgrows ulimit -f: one error line, and neither the file
+// nor the folder made for it stays.
+TEST(ToolStopSignal, FileSizeLimitIsAWriteError) {
+    TempDir dir;
+    WriteText(dir / "patch.json", R"({"length": {"samples": 100000}, "instances": {"f": {"module": ")" +
+                                      FixturePath() + R"("}}, "record": ["f.Out"]})");
+    RunOptions options;
+    options.file_size_limit = 100000;
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    const auto lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(lines[0].find("out/f.Out.wav: cannot write: File too large"), std::string::npos)
+        << lines[0];
+    EXPECT_FALSE(Exists(dir / "out"));
+}
+
+// A process that has ended: a child that exited at once.
+pid_t EndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(ToolStopSignal, NextRenderRemovesTemporariesOfEndedProcessesOnly) {
+    TempDir dir;
+    WriteText(dir / "patch.json", R"({"length": {"samples": 64}, "instances": {"f": {"module": ")" +
+                                      FixturePath() + R"("}}, "record": ["f.Out"]})");
+    std::filesystem::create_directories(dir / "out");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string living = std::to_string(getpid());
+    const std::vector<std::string> kept = {
+        ".vxhost-" + living + "-0.tmp",  // another render's, still writing
+        ".vxhost-" + ended + "-0.old",   // maybe the only copy of an earlier output
+        ".vxhost-x-0.tmp",               // not a name the tool makes
+    };
+    for (const std::string& name : kept) WriteText(dir / ("out/" + name), "kept");
+    WriteText(dir / ("out/.vxhost-" + ended + "-3.tmp"), "stale");
+
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> expected = kept;
+    expected.push_back("f.Out.wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(dir / "out"), expected);
 }
 
 }  // namespace
