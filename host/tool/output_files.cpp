@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,7 @@ OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
 
 OutputFiles::~OutputFiles() {
     Discard();
+    if (m_lock >= 0) close(m_lock);
     m_signals.reset();
 }
 
@@ -158,11 +160,25 @@ void OutputFiles::CreateFolder() {
     }
 }
 
+void OutputFiles::Lock() {
+    m_lock = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lock < 0)
+        throw ToolError(m_folder + ": cannot open the output folder: " + std::strerror(errno));
+    // Two renders into one folder would mix their files: the second fails at
+    // once rather than wait for a render of unknown length.
+    if (flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+        throw ToolError(errno == EWOULDBLOCK
+                            ? m_folder + ": another vxhost render is writing here"
+                            : m_folder + ": cannot lock the output folder: " +
+                                  std::strerror(errno));
+}
+
 int OutputFiles::Create(const std::string& file_name) {
     if (!m_signals) m_signals = std::make_unique<StopSignals>();
     ThrowIfSignalled();
     if (m_files.empty()) {
         CreateFolder();
+        Lock();
         RemoveStaleTemporaries(m_folder);
     }
     File f;

@@ -6,7 +6,9 @@
 // - each file is written under a hidden temporary name in the output folder,
 //   ".vxhost-<pid>-<n>.tmp" (the folder is created, with missing parents,
 //   only then, and the temporaries that killed renders left in it, those of
-//   processes that no longer exist, are removed); from then on those signals
+//   processes that no longer exist, are removed); the folder is locked
+//   (flock on the folder itself, no lock file) until the end, and a second
+//   render into it fails at once; from then on those signals
 //   are caught (stop_signals.h), and one that arrives ends the writing (or
 //   the render, which asks between blocks while its files grow);
 // - only when every file is complete are the temporaries renamed to their
@@ -81,12 +83,15 @@ private:
     // descriptor, open for writing.
     int Create(const std::string& file_name);
     void CreateFolder();
+    // Takes the folder's lock, or throws ToolError.
+    void Lock();
     std::string Path(const std::string& file_name) const;
 
     std::string m_folder;
     std::vector<std::string> m_created;  // folders this run made, outermost first
     std::vector<File> m_files;
     bool m_committed = false;
+    int m_lock = -1;                         // the folder, locked, from the first file on
     std::unique_ptr<StopSignals> m_signals;  // from the first file on
 };
 

@@ -61,6 +61,32 @@ TEST(ToolOutputFiles, CommitChecksEveryDestinationBeforeTheFirstRename) {
     EXPECT_EQ(Snapshot(dir.Path()), before_folder);
 }
 
+// Two sets of files for one folder at once (two renders): the second fails
+// at its first file and leaves the first's alone; once the first is done,
+// the folder is free again.
+TEST(ToolOutputFiles, OneSetAtATimePerFolder) {
+    TempDir dir;
+    {
+        vxtool::OutputFiles first(dir.Path());
+        first.Write("a.wav", kSamples, 44100);
+        {
+            vxtool::OutputFiles second(dir.Path());
+            try {
+                second.Write("a.wav", kSamples, 44100);
+                ADD_FAILURE() << "the second set wrote into a locked folder";
+            } catch (const vxtool::ToolError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          dir.Path() + ": another vxhost render is writing here");
+            }
+        }
+        first.Commit();
+    }
+    vxtool::OutputFiles third(dir.Path());
+    third.Write("b.wav", kSamples, 44100);
+    third.Commit();
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
 // SIGTERM (or SIGINT, SIGHUP) while files are written ends the process by
 // that signal once the temporaries and the folder made for them are removed.
 TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
