@@ -44,9 +44,7 @@ const char* UnknownSubcommand(int argc, char** argv) {
     return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // An output file that reaches the file-size limit (ulimit -f) fails its
     // write with EFBIG, an ordinary error that removes the render's files;
     // SIGXFSZ would end the process before it could.
@@ -134,4 +132,12 @@ int main(int argc, char** argv) {
         return kError;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    vxtool::ExitGuardDone();  // what exits now is the tool itself
+    return status;
 }
