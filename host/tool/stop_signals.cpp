@@ -1,6 +1,7 @@
 #include "stop_signals.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "tool_error.h"
@@ -9,7 +10,8 @@ namespace vxtool {
 
 namespace {
 
-constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+static_assert(std::size(kSignals) == StopSignals::kCount);
 
 volatile sig_atomic_t g_caught = 0;
 
@@ -32,7 +34,7 @@ StopSignals::StopSignals() {
     note.sa_handler = &NoteSignal;
     sigemptyset(&note.sa_mask);
     note.sa_flags = 0;  // no SA_RESTART: a blocked write returns EINTR
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < kCount; ++i) {
         if (sigaction(kSignals[i], nullptr, &m_previous[i]) != 0 ||
             m_previous[i].sa_handler == SIG_IGN)
             continue;
@@ -41,16 +43,11 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < kCount; ++i)
         if (m_installed[i]) sigaction(kSignals[i], &m_previous[i], nullptr);
     const int caught = g_caught;
     g_caught = 0;
-    if (caught == 0) return;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, caught);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(caught);
+    if (caught != 0) raise(caught);
 }
 
 void ThrowIfStopSignalled() {

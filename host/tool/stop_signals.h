@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+#include <cstddef>
+
 namespace vxtool {
 
 // While it lives: a handler that notes the signal, for each of the three
@@ -16,6 +18,8 @@ namespace vxtool {
 // interrupted calls, so that a write blocked on a slow disk returns.
 class StopSignals {
 public:
+    static constexpr size_t kCount = 3;  // SIGINT, SIGTERM, SIGHUP
+
     StopSignals();
     // Restores the earlier dispositions, then raises a signal that was
     // caught, so that the process ends as that signal would have ended it.
@@ -24,15 +28,17 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    struct sigaction m_previous[3]{};
-    bool m_installed[3]{};
+    struct sigaction m_previous[kCount]{};
+    bool m_installed[kCount]{};
 };
 
 // Throws ToolError "stopped by <signal>" when one of the three was caught.
 void ThrowIfStopSignalled();
 
 // While it lives, the three signals are blocked, so that the renames it
-// covers run to their end; one that arrived is caught when it ends.
+// covers run to their end, none of their calls interrupted (EINTR) where a
+// file system lets a signal interrupt them; one that arrived is caught when
+// it ends.
 class HoldStopSignals {
 public:
     HoldStopSignals();
