@@ -88,7 +88,12 @@ TEST(ToolStopSignal, NextRenderRemovesTemporariesOfEndedProcessesOnly) {
     const std::vector<std::string> kept = {
         ".vxhost-" + living + "-0.tmp",  // another render's, still writing
         ".vxhost-" + ended + "-0.old",   // maybe the only copy of an earlier output
-        ".vxhost-x-0.tmp",               // not a name the tool makes
+        // Not names the tool makes, though close:
+        ".vxhost-x-0.tmp",
+        ".vxhost-" + ended + "+-0.tmp",
+        ".vxhost-" + ended + ".tmp",
+        "vxhost-" + ended + "-0.tmp",
+        ".vxhost-" + ended + "-0.tmp.wav",
     };
     for (const std::string& name : kept) WriteText(dir / ("out/" + name), "kept");
     WriteText(dir / ("out/.vxhost-" + ended + "-3.tmp"), "stale");
