@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
+#include "child_load.h"
 #include "panel_patch.h"
 #include "regular_file.h"
 #include "vx_host/host.h"
@@ -72,8 +74,10 @@ std::string PinFlagWords(int32_t flags) {
     return words.empty() ? "-" : words;
 }
 
-void PrintInfo(const std::string& path, std::ostream& out) {
-    RequireRegularFile(path);
+namespace {
+
+// The description, loaded in the process that runs it.
+void Describe(const std::string& path, std::ostream& out) {
     const vxhost::ModuleDescription d = vxhost::DescribeModule(path);
     const vxhost::ModuleIdentity& id = d.identity;
 
@@ -107,6 +111,17 @@ void PrintInfo(const std::string& path, std::ostream& out) {
     }
     PrintTable(rows, out);
     PrintPanelPins(d, out);
+}
+
+}  // namespace
+
+void PrintInfo(const std::string& path, std::ostream& out) {
+    RequireRegularFile(path);
+    out << DescribeInChild(path, [&path] {
+        std::ostringstream text;
+        Describe(path, text);
+        return text.str();
+    });
 }
 
 }  // namespace vxtool

@@ -12,8 +12,9 @@ namespace vxtool {
 // as hex ("0x800"); "-" for none.
 std::string PinFlagWords(int32_t flags);
 
-// Loads the deliverable in a host of its own and prints its description.
-// Throws vxhost::HostError when it cannot be loaded or created.
+// Loads the deliverable in a host of its own, in a child process
+// (child_load.h), and prints its description. Throws ToolError when it
+// cannot be loaded or created, or ends or hangs the child.
 void PrintInfo(const std::string& path, std::ostream& out);
 
 }  // namespace vxtool

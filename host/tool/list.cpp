@@ -1,10 +1,12 @@
 #include "list.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "child_load.h"
 #include "regular_file.h"
 #include "tool_error.h"
 #include "vx_host/error.h"
@@ -46,11 +48,14 @@ void PrintList(const std::string& folder, std::ostream& out) {
             continue;
         }
         try {
-            const auto library = vxhost::Library::Load(path);
-            const vxhost::ModuleIdentity& id = library->Identity();
-            out << path << "  name \"" << id.name << "\"  id \"" << id.id << "\"\n";
-        } catch (const vxhost::HostError& e) {
-            // The host names the path first; the line already starts with it.
+            const std::string line = DescribeInChild(path, [&path] {
+                const auto library = vxhost::Library::Load(path);
+                const vxhost::ModuleIdentity& id = library->Identity();
+                return "  name \"" + id.name + "\"  id \"" + id.id + "\"\n";
+            });
+            out << path << line;
+        } catch (const std::runtime_error& e) {  // HostError, ToolError
+            // The message names the path first; the line already starts with it.
             std::string why = e.what();
             if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
             out << path << "  error: " << why << '\n';

@@ -11,7 +11,8 @@
 namespace vxtool {
 
 // Throws ToolError when the folder cannot be read; a file that does not load
-// is reported on its own line.
+// (or exits, crashes or hangs while loaded, each in a child process,
+// child_load.h) is reported on its own line.
 void PrintList(const std::string& folder, std::ostream& out);
 
 // PrintList for each folder the search looks in; one that cannot be read (a

@@ -6,6 +6,7 @@
 // A deliverable named by a relative path is found as module_search.h says.
 // Exit status: 0 done, 1 an error (one line "error: ..." on stderr), 2 a
 // command-line mistake.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,9 +44,12 @@ const char* UnknownSubcommand(int argc, char** argv) {
     return nullptr;
 }
 
-}  // namespace
+int Run(int argc, char** argv) {
+    // An output file that reaches the file-size limit (ulimit -f) fails its
+    // write with EFBIG, an ordinary error that removes the render's files;
+    // SIGXFSZ would end the process before it could.
+    signal(SIGXFSZ, SIG_IGN);
 
-int main(int argc, char** argv) {
     CLI::App app{"vxhost: loads modules and drives them as the host does.", "vxhost"};
     app.require_subcommand(1);
     // VXHOST_VERSION: the project's version from CMake, so that a build
@@ -128,4 +132,12 @@ int main(int argc, char** argv) {
         return kError;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    vxtool::ExitGuardDone();  // what exits now is the tool itself
+    return status;
 }

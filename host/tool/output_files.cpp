@@ -1,6 +1,8 @@
 #include "output_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,37 @@ size_t NameMax(const std::string& folder) {
 
 // A hidden name in the folder, unique to this process, taken by make (which
 // answers false with errno set when it cannot); EEXIST tries the next one.
+// The process that made a temporary file, from its name
+// ".vxhost-<pid>-<n>.tmp"; 0 when the name is not of that form.
+pid_t TemporaryOwner(const std::string& name) {
+    const std::string head = ".vxhost-", tail = ".tmp";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const size_t dash = name.find('-', head.size());
+    if (dash == std::string::npos || dash == head.size() || dash - head.size() > 9) return 0;
+    pid_t pid = 0;
+    for (size_t i = head.size(); i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+// Removes the temporary files that renders killed outright (SIGKILL, a
+// crash) left in the folder: those whose process no longer exists. Another
+// living render's files are left alone. (A file kept aside while renaming,
+// ".old", may be the only copy of an earlier output: it is never removed.)
+void RemoveStaleTemporaries(const std::string& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const pid_t owner = TemporaryOwner(it->path().filename().string());
+        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            unlink(it->path().c_str());
+    }
+}
+
 std::string TakeHiddenName(const std::string& folder, const char* suffix,
                            const std::function<bool(const std::string&)>& make) {
     static int counter = 0;
@@ -80,7 +113,8 @@ OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
 
 OutputFiles::~OutputFiles() {
     Discard();
-    if (m_holding) sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+    if (m_lock >= 0) close(m_lock);
+    m_signals.reset();
 }
 
 void OutputFiles::Discard() {
@@ -111,20 +145,7 @@ void OutputFiles::Check(const std::string& file_name) const {
         throw ToolError(path + ": " + kind + " is in the way of the output file");
 }
 
-void OutputFiles::HoldSignals() {
-    if (m_holding) return;
-    sigemptyset(&m_held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&m_held, s);
-    sigprocmask(SIG_BLOCK, &m_held, &m_previous);
-    m_holding = true;
-}
-
-void OutputFiles::ThrowIfSignalled() const {
-    sigset_t pending;
-    sigpending(&pending);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        if (sigismember(&pending, s)) throw ToolError(std::string("stopped by ") + strsignal(s));
-}
+void OutputFiles::ThrowIfSignalled() const { ThrowIfStopSignalled(); }
 
 void OutputFiles::CreateFolder() {
     std::vector<fs::path> missing;
@@ -139,10 +160,27 @@ void OutputFiles::CreateFolder() {
     }
 }
 
+void OutputFiles::Lock() {
+    m_lock = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lock < 0)
+        throw ToolError(m_folder + ": cannot open the output folder: " + std::strerror(errno));
+    // Two renders into one folder would mix their files: the second fails at
+    // once rather than wait for a render of unknown length.
+    if (flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+        throw ToolError(errno == EWOULDBLOCK
+                            ? m_folder + ": another vxhost render is writing here"
+                            : m_folder + ": cannot lock the output folder: " +
+                                  std::strerror(errno));
+}
+
 int OutputFiles::Create(const std::string& file_name) {
-    HoldSignals();
+    if (!m_signals) m_signals = std::make_unique<StopSignals>();
     ThrowIfSignalled();
-    if (m_files.empty()) CreateFolder();
+    if (m_files.empty()) {
+        CreateFolder();
+        Lock();
+        RemoveStaleTemporaries(m_folder);
+    }
     File f;
     f.final = Path(file_name);
     int fd = -1;
@@ -174,6 +212,8 @@ std::string OutputFiles::Reserve(const std::string& file_name) {
 }
 
 std::vector<std::string> OutputFiles::Commit() {
+    // The renames run to their end (or are undone) whatever arrives meanwhile.
+    const HoldStopSignals hold;
     ThrowIfSignalled();
     for (const File& f : m_files) Check(fs::path(f.final).filename().string());
 

@@ -3,25 +3,28 @@
 // - before rendering, the output folder and every destination are checked
 //   (a file where a folder must be, a folder or a FIFO where a file must be,
 //   a name too long for the file system);
-// - each file is written under a hidden temporary name in the output folder
-//   (created, with missing parents, only then); those signals are held back
-//   from then on, and one that arrived ends the writing (or the render,
-//   which asks between blocks while its files grow);
+// - each file is written under a hidden temporary name in the output folder,
+//   ".vxhost-<pid>-<n>.tmp" (the folder is created, with missing parents,
+//   only then, and the temporaries that killed renders left in it, those of
+//   processes that no longer exist, are removed); the folder is locked
+//   (flock on the folder itself, no lock file) until the end, and a second
+//   render into it fails at once; from then on those signals
+//   are caught (stop_signals.h), and one that arrives ends the writing (or
+//   the render, which asks between blocks while its files grow);
 // - only when every file is complete are the temporaries renamed to their
-//   names, each destination checked again before the first rename; a file
-//   they replace is kept aside until all are renamed, and put back when a
-//   rename fails;
+//   names, the signals held back meanwhile, each destination checked again
+//   before the first rename; a file they replace is kept aside until all are
+//   renamed, and put back when a rename fails;
 // - on any failure the temporaries and the folders this run created are
-//   removed, and a held-back signal then ends the process as it would have.
+//   removed, and a caught signal then ends the process as it would have.
 #pragma once
-
-#include <signal.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "stop_signals.h"
 #include "wav_io.h"
 
 namespace vxtool {
@@ -39,7 +42,7 @@ public:
     // is a folder). Creates nothing. Throws ToolError naming the folder.
     explicit OutputFiles(std::string folder);
     // Unless committed: removes the temporaries and the folders it created.
-    // Then lets a held-back signal through.
+    // Then lets a caught signal end the process.
     ~OutputFiles();
     OutputFiles(const OutputFiles&) = delete;
     OutputFiles& operator=(const OutputFiles&) = delete;
@@ -65,9 +68,9 @@ public:
     // Unless committed: removes the temporaries and the folders it created
     // (what the destructor does, for a program that ends without it).
     void Discard();
-    // Throws ToolError "stopped by <signal>" when one of the held-back
-    // signals arrived since the first file was created: a long render asks
-    // between blocks.
+    // Throws ToolError "stopped by <signal>" when one of the caught signals
+    // arrived since the first file was created: a long render asks between
+    // blocks.
     void ThrowIfSignalled() const;
 
 private:
@@ -79,17 +82,17 @@ private:
     // Creates file_name's temporary, adds it to the set and returns its
     // descriptor, open for writing.
     int Create(const std::string& file_name);
-    void HoldSignals();
     void CreateFolder();
+    // Takes the folder's lock, or throws ToolError.
+    void Lock();
     std::string Path(const std::string& file_name) const;
 
     std::string m_folder;
     std::vector<std::string> m_created;  // folders this run made, outermost first
     std::vector<File> m_files;
     bool m_committed = false;
-    bool m_holding = false;
-    sigset_t m_held{};
-    sigset_t m_previous{};
+    int m_lock = -1;                         // the folder, locked, from the first file on
+    std::unique_ptr<StopSignals> m_signals;  // from the first file on
 };
 
 }  // namespace vxtool

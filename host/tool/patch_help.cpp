@@ -81,7 +81,8 @@ A bad patch gives one line "error: <patch>: <place>: <what>", exit status 1,
 and changes no file. A key may stand once in an object; numbers for float
 and audio pins must fit a float. Files are written under temporary names
 and renamed when all are complete; each written path is printed as
-"wrote <path>".
+"wrote <path>". While a render writes, its output folder is locked: a
+second render into the same folder fails at once.
 )";
 }
 

@@ -116,7 +116,10 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
     for (const PatchInstance& instance : patch.instances) {
         std::string path;
         At(patch, instance.module_place, [&] { path = search.Find(instance.module); });
-        At(patch, instance.place, [&] { host.AddInstance(path, instance.name); });
+        At(patch, instance.place, [&] {
+            const ExitWhileLoading loading(instance.place + ": " + path);
+            host.AddInstance(path, instance.name);
+        });
     }
     At(patch, "panels", [&] { OpenPanels(host); });
     for (const PatchWire& wire : patch.wires)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "regular_file.h"
+#include "stop_signals.h"
 #include "tool_error.h"
 
 namespace vxtool {
@@ -162,6 +163,9 @@ void FloatWavWriter::Flush() {
 
 void FloatWavWriter::WriteAt(const unsigned char* bytes, size_t size, int64_t offset) {
     while (size > 0) {
+        // A stop signal ends the writing before the next write, or when it
+        // interrupted a slow one.
+        ThrowIfStopSignalled();
         const ssize_t wrote = offset < 0 ? write(m_fd, bytes, size)
                                          : pwrite(m_fd, bytes, size, static_cast<off_t>(offset));
         if (wrote < 0 && errno == EINTR) continue;

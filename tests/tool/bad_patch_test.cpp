@@ -31,7 +31,9 @@ struct BadPatch {
     const char* why;
     // Shorthands: @L@ a length of 64 samples, @F@ and @G@ fixture instances
     // "f" and "g", @R@ a record of "f.Out", @MIS@ the misbehaving fixture's
-    // path (tests/fixtures/misbehaving_fixture.cpp).
+    // path (tests/fixtures/misbehaving_fixture.cpp), @LOADING@ the start of
+    // the paths of the deliverables that misbehave while they are loaded
+    // (tests/fixtures/loading_fixture.cpp).
     const char* patch;
     std::vector<const char*> expected;  // substrings of the error line after the patch path
     std::vector<Prepared> prepared = {};
@@ -47,6 +49,7 @@ std::string Expand(std::string text) {
         {"@R@", R"("record": ["f.Out"])"},
         {"@LONG@", std::string(300, 'a')},
         {"@MIS@", std::string(VX_FIXTURE_DIR) + "/misbehaving_fixture.vxm"},
+        {"@LOADING@", std::string(VX_FIXTURE_DIR) + "/loading/loading_"},
     };
     for (const auto& [key, value] : shorthands)
         for (size_t at; (at = text.find(key)) != std::string::npos;)
@@ -270,6 +273,16 @@ const BadPatch kCases[] = {
      R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Exit"}}},
          "record": ["m.Out"]})",
      {"instance 'm', in process: the module ended the program (exit)"}},
+    // Modules that end the program while they are loaded.
+    {"module calls exit in its library constructor",
+     R"({@L@, "instances": {"m": {"module": "@LOADING@exit_in_constructor.vxm"}}, "record": ["m.Out"]})",
+     {"instances.m: ", "loading_exit_in_constructor.vxm: exited while loading"}},
+    {"module calls exit in getModuleProperties",
+     R"({@L@, "instances": {"m": {"module": "@LOADING@exit_in_properties.vxm"}}, "record": ["m.Out"]})",
+     {"instances.m: ", "loading_exit_in_properties.vxm: exited while loading"}},
+    {"module calls exit in a thread of its own",
+     R"({@L@, "instances": {"m": {"module": "@LOADING@exit_in_thread.vxm"}}, "record": ["m.Out"]})",
+     {"instances.m: ", "loading_exit_in_thread.vxm: exited while loading"}},
     {"message to the panel of 2 GB",
      R"({@L@, "instances": {"m": {"module": "@MIS@", "pins": {"Misbehave": "Huge message"}}},
          "record": ["m.Out"]})",

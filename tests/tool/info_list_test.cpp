@@ -140,6 +140,34 @@ TEST(ToolInfo, FileThatIsNotAModuleIsOneErrorLine) {
     }
 }
 
+// The deliverables of tests/fixtures/loading_fixture.cpp, each loaded in a
+// child process: what it did to the child, named in the one error line.
+std::string LoadingFixture(const std::string& way) {
+    return std::string(VX_FIXTURE_DIR) + "/loading/loading_" + way + ".vxm";
+}
+
+struct LoadingCase {
+    const char* way;
+    const char* outcome;
+};
+
+const LoadingCase kExitsAndCrashes[] = {
+    {"exit_in_constructor", "exited with status 0 while loading"},
+    {"exit_in_properties", "exited with status 0 while loading"},
+    {"exit_in_thread", "exited with status 0 while loading"},
+    {"crash_in_properties", "ended by signal 6 (Aborted) while loading"},
+};
+
+TEST(ToolInfo, DeliverableThatExitsOrCrashesWhileLoadedIsOneErrorLine) {
+    for (const LoadingCase& c : kExitsAndCrashes) {
+        const std::string path = LoadingFixture(c.way);
+        const ToolResult r = RunTool({"info", path});
+        EXPECT_EQ(r.exit_code, 1) << c.way;
+        EXPECT_EQ(r.out, "") << c.way;
+        EXPECT_EQ(r.err, "error: " + path + ": " + c.outcome + "\n") << c.way;
+    }
+}
+
 TEST(ToolCommandLine, MistakesExitWithTwo) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"info"}, {"render"}, {"frobnicate"}}) {
@@ -230,6 +258,27 @@ TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
     EXPECT_EQ(lines[2].rfind(dir / "c_fixture.vxp" + "  name \"", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], dir / "d_folder.vxm" + "  error: a folder, not a regular file");
     EXPECT_EQ(lines[4], dir / "e_pipe.vxp" + "  error: a FIFO, not a regular file");
+}
+
+// Deliverables that exit, crash or hang while loaded are reported on their
+// lines, and the listing goes on to the files after them.
+TEST(ToolList, DeliverablesThatExitCrashOrHangAreReportedAndTheListGoesOn) {
+    TempDir dir;
+    std::vector<std::string> expected;
+    for (const LoadingCase& c : kExitsAndCrashes) {
+        fs::copy_file(LoadingFixture(c.way), dir / (std::string(c.way) + ".vxm"));
+        expected.push_back(dir / (std::string(c.way) + ".vxm") + "  error: " + c.outcome);
+    }
+    fs::copy_file(LoadingFixture("hang_in_properties"), dir / "hang_in_properties.vxm");
+    expected.push_back(dir / "hang_in_properties.vxm" + "  error: did not answer within 10 s");
+    fs::copy_file(FixturePath(), dir / "z_fixture.vxm");
+    expected.push_back(dir / "z_fixture.vxm" + "  name \"Fixture\"  id \"test:fixture\"");
+    std::sort(expected.begin(), expected.end());
+
+    const ToolResult r = RunTool({"list", dir.Path()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Lines(r.out), expected);
 }
 
 // Files of other kinds (the platform library beside the deliverables, notes)

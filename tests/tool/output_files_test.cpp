@@ -61,6 +61,32 @@ TEST(ToolOutputFiles, CommitChecksEveryDestinationBeforeTheFirstRename) {
     EXPECT_EQ(Snapshot(dir.Path()), before_folder);
 }
 
+// Two sets of files for one folder at once (two renders): the second fails
+// at its first file and leaves the first's alone; once the first is done,
+// the folder is free again.
+TEST(ToolOutputFiles, OneSetAtATimePerFolder) {
+    TempDir dir;
+    {
+        vxtool::OutputFiles first(dir.Path());
+        first.Write("a.wav", kSamples, 44100);
+        {
+            vxtool::OutputFiles second(dir.Path());
+            try {
+                second.Write("a.wav", kSamples, 44100);
+                ADD_FAILURE() << "the second set wrote into a locked folder";
+            } catch (const vxtool::ToolError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          dir.Path() + ": another vxhost render is writing here");
+            }
+        }
+        first.Commit();
+    }
+    vxtool::OutputFiles third(dir.Path());
+    third.Write("b.wav", kSamples, 44100);
+    third.Commit();
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
 // SIGTERM (or SIGINT, SIGHUP) while files are written ends the process by
 // that signal once the temporaries and the folder made for them are removed.
 TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
@@ -71,7 +97,7 @@ TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
         try {
             vxtool::OutputFiles files(dir / "out");
             files.Write("a.wav", kSamples, 44100);
-            kill(getpid(), SIGTERM);  // held back until the files are cleaned up
+            kill(getpid(), SIGTERM);  // caught: it ends the process once they are removed
             files.Write("b.wav", kSamples, 44100);
             files.Commit();
         } catch (const vxtool::ToolError&) {
@@ -82,6 +108,32 @@ TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
+}
+
+// A signal while a file is streamed ends it at the writer's next write, not
+// only once the render asks: a long write does not make the signal wait.
+TEST(ToolOutputFiles, SignalStopsAStreamedFileAtItsNextWrite) {
+    TempDir dir;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        try {
+            vxtool::OutputFiles files(dir / "out");
+            const auto wav = files.StartWav("a.wav", 44100);
+            kill(getpid(), SIGINT);
+            // More than the writer keeps in memory: it has to write.
+            const std::vector<float> block(vxtool::FloatWavWriter::kBufferBytes, 0.5f);
+            wav->Append(block.data(), block.size());
+            _exit(0);  // the writer did not notice the signal
+        } catch (const vxtool::ToolError&) {
+        }
+        _exit(0);  // reached only when the signal did not end the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
     EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
 }
 

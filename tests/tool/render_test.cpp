@@ -2,8 +2,11 @@
 // read back. Oracles: the fixture's "Out" = "In" x "Gain"; the definitions of
 // the built-in saw and noise; a low-pass filter passes DC; the output folder
 // and file-name rules.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +199,31 @@ TEST(ToolRender, OutputFolderRules) {
         EXPECT_TRUE(Exists(dir / expected)) << c.why;
         EXPECT_EQ(r.out, "wrote " + expected + "\n") << c.why;
     }
+}
+
+// A render into a folder another render is writing into (the test holds
+// the lock as that render would) fails at once and changes nothing; the lock
+// is the folder's own, no lock file is left.
+TEST(ToolRender, SecondRenderIntoALockedFolderFailsAtOnce) {
+    TempDir dir;
+    WriteText(dir / "p.json", FixturePatch().Text());
+    fs::create_directory(dir / "out");
+    WriteText(dir / "out/f.Out.wav", "earlier");
+    const std::vector<std::string> before = Snapshot(dir.Path());
+    {
+        const int folder = open((dir / "out").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+        close(folder);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "error: " + (dir / "p.json") + ": output: " + (dir / "out") +
+                             ": another vxhost render is writing here\n");
+        EXPECT_EQ(Snapshot(dir.Path()), before);
+    }
+    const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"f.Out.wav"});
 }
 
 // Patches of one folder rendered without -o or "output" each write into a

@@ -85,6 +85,12 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
             const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
+        if (options.file_size_limit != 0) {
+            const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        for (int s : options.ignored_signals)
+            if (signal(s, SIG_IGN) == SIG_ERR) _exit(126);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -32,6 +32,8 @@ struct RunOptions {
     std::string cwd;                       // empty: the test's
     std::vector<std::string> environment;  // "NAME=value", added or replacing
     size_t address_space_limit = 0;        // bytes (RLIMIT_AS); 0: none
+    size_t file_size_limit = 0;            // bytes (RLIMIT_FSIZE); 0: none
+    std::vector<int> ignored_signals;      // set to SIG_IGN before the program starts
 };
 ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options);
 // Runs another program (args[0], looked up on PATH unless it holds a '/')
