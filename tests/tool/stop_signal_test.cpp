@@ -97,6 +97,8 @@ TEST(ToolStopSignal, NextRenderRemovesTemporariesOfEndedProcessesOnly) {
     };
     for (const std::string& name : kept) WriteText(dir / ("out/" + name), "kept");
     WriteText(dir / ("out/.vxhost-" + ended + "-3.tmp"), "stale");
+    // Every digit read: no process has the pid 999999999 (above any pid_max).
+    WriteText(dir / "out/.vxhost-999999999-0.tmp", "stale");
 
     const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
