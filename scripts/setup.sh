@@ -32,7 +32,6 @@ requirements=(
   "libcli11-dev            cmake      CLI11"
   "libgtest-dev:i386       cmake      GTest"
   "libbenchmark-dev:i386   cmake      benchmark"
-  "libsmf-dev:i386         pkgconfig  smf"
   "midicsv                 program    midicsv"
   "abcmidi                 program    abc2midi"
   "sox                     program    sox"

@@ -87,8 +87,8 @@ MidiFeed ReadMidiInput(vxhost::Host& host, const Patch& patch, const PatchInput&
     const vxhost::PinInfo& info = host.GetPin(input.instance, input.pin).info;
     if (!info.IsMidi() || !info.IsInput() || !info.HasAudioSide())
         throw ToolError("\"" + input.pin + "\" is not a MIDI input");
-    return MidiFeed{input.instance, input.pin,
-                    ReadMidiFile(PatchRelative(patch, input.source.midi), patch.sample_rate)};
+    return ReadMidiFeed(input.instance, input.pin, PatchRelative(patch, input.source.midi),
+                        patch.sample_rate);
 }
 
 // A recording as Build set it up: the pin's own name (the patch may have

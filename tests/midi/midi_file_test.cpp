@@ -4,6 +4,8 @@
 // here); files we write are listed with midicsv; whole renders run the built
 // tool; the MIDI example is rendered and its file checked against the
 // program that wrote it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -66,7 +68,9 @@ std::vector<std::vector<std::string>> MidicsvRows(const std::string& mid) {
 // midicsv's listing of a file: its channel messages as packed words, at the
 // sample nearest their time. Ticks become seconds through the file's tempo
 // changes (500000 microseconds per quarter note until the first); tracks
-// merge in tick order, the lower track first at equal ticks.
+// merge in tick order, the lower track first at equal ticks. The time is
+// summed exactly in tick-microseconds, and a time halfway between two
+// samples goes to the even one.
 Events MidicsvEvents(const std::string& mid, int rate) {
     int ppqn = 0;
     std::map<int64_t, int64_t> tempo = {{0, 500000}};
@@ -97,13 +101,18 @@ Events MidicsvEvents(const std::string& mid, int rate) {
     std::sort(events.begin(), events.end());
     Events out;
     for (const auto& [tick, track, n, word] : events) {
-        double seconds = 0.0;
+        int64_t tick_microseconds = 0;  // seconds * 1e6 * ppqn
         for (auto it = tempo.begin(); it != tempo.end() && it->first < tick; ++it) {
             const auto next = std::next(it);
             const int64_t until = next == tempo.end() ? tick : std::min(tick, next->first);
-            seconds += double(until - it->first) * double(it->second) / 1e6 / ppqn;
+            tick_microseconds += (until - it->first) * it->second;
         }
-        out.push_back({static_cast<int64_t>(std::nearbyint(seconds * rate)), word});
+        const int64_t whole = int64_t(1000000) * ppqn;
+        const int64_t product = tick_microseconds * rate;
+        int64_t sample = product / whole;
+        const int64_t rest = product % whole;
+        if (2 * rest > whole || (2 * rest == whole && sample % 2 == 1)) ++sample;
+        out.push_back({sample, word});
     }
     return out;
 }
@@ -231,20 +240,22 @@ std::string OneTrackFile(const std::string& events) {
     return file + track;
 }
 
-// Files the MIDI library stops the process on, or leaks on (format 2):
-// refused before they reach it. After a meta, exclusive or system message,
-// data bytes need a status.
-TEST(MidiFileRead, EscapesAndDataAfterSystemMessagesAreRefused) {
+// After a meta, exclusive, escape or system message, data bytes need a
+// status; escape events (F7) are skipped like exclusive ones; format 2 is
+// refused.
+TEST(MidiFileRead, EscapesSkippedDataAfterSystemMessagesRefused) {
     TempDir dir;
     const std::string note_on("\x00\x90\x3C\x64", 4);
+    const char kNoStatus[] = "data without a status byte, and no running status to use";
     const struct {
         std::string events;
         const char* why;
     } kCases[] = {
-        {note_on + std::string("\x00\xF7\x01\x00", 4), "escape event"},
-        {note_on + std::string("\x00\xF0\x02\x7E\xF7\x00\x3C\x00", 8), "ends inside an event"},
-        {note_on + std::string("\x00\xF3\x10\x00\x3C\x00", 6), "ends inside an event"},
-        {note_on + std::string("\x00\xFF\x01\x01\x41\x00\x3C\x00", 8), "ends inside an event"},
+        {note_on + std::string("\x00\xF0\x02\x7E\xF7\x00\x3C\x00", 8), kNoStatus},
+        {note_on + std::string("\x00\xF7\x01\xF8\x00\x3C\x00", 7), kNoStatus},
+        {note_on + std::string("\x00\xF3\x10\x00\x3C\x00", 6), kNoStatus},
+        {note_on + std::string("\x00\xFF\x01\x01\x41\x00\x3C\x00", 8), kNoStatus},
+        {note_on + std::string("\x00\xF0\x05\x7E\xF7", 5), "the track ends inside an event"},
     };
     std::string format_2 = OneTrackFile(note_on);
     format_2[9] = 2;
@@ -260,21 +271,21 @@ TEST(MidiFileRead, EscapesAndDataAfterSystemMessagesAreRefused) {
         }
     }
     // With a status of their own they are read, and running status goes on
-    // after it.
+    // after it; an escape event is left out.
     WriteText(dir / "good.mid",
               OneTrackFile(note_on + std::string("\x00\xF0\x02\x7E\xF7\x00\x80\x3C\x00"
                                                  "\x00\xFF\x01\x01\x41\x00\x80\x3E\x00"
-                                                 "\x00\x3F\x00", 21)));
+                                                 "\x00\x3F\x00\x00\xF7\x01\xF8", 25)));
     EXPECT_EQ(Read(dir / "good.mid", 44100),
               (Events{{0, 0x643C90}, {0, 0x003C80}, {0, 0x003E80}, {0, 0x003F80}}));
 }
 
-// The MIDI library takes a header chunk of 6 bytes only, and leaks what it
-// allocated when it refuses a longer one (the sanitizer build's leak check
-// sees that): refused before it reaches the library. Shorter and longer by
-// one byte, and one holding a second header chunk and the track's events (the shape a long
-// fuzz run found).
-TEST(MidiFileRead, HeaderChunksOfOtherThanSixBytesAreRefused) {
+// A header chunk longer than 6 bytes is read, the bytes past the sixth
+// skipped (libsmf took 6 bytes only and leaked what it allocated when it
+// refused a longer one): longer by one byte, and one holding a second
+// header chunk and the track's events (the shape a long fuzz run found).
+// A shorter one is refused.
+TEST(MidiFileRead, HeaderChunksOfSixBytesOrMoreAreRead) {
     TempDir dir;
     const std::string events("\x00\x90\x3C\x64", 4);
     std::string one_more = OneTrackFile(events);
@@ -287,22 +298,51 @@ TEST(MidiFileRead, HeaderChunksOfOtherThanSixBytesAreRefused) {
     std::string nested = inner + inner + track.substr(8);
     nested[7] = static_cast<char>(nested.size() - 8);
     nested += track;
-    const struct {
-        std::string file;
-        const char* why;
-    } kCases[] = {
-        {one_less, "a header chunk of 5 bytes"},
-        {one_more, "a header chunk of 7 bytes"},
-        {nested, "a header chunk of 28 bytes"},
-    };
-    for (const auto& c : kCases) {
-        WriteText(dir / "long_header.mid", c.file);
+    for (const std::string& file : {one_more, nested}) {
+        WriteText(dir / "long_header.mid", file);
+        EXPECT_EQ(Read(dir / "long_header.mid", 44100), (Events{{0, 0x643C90}}));
+    }
+    WriteText(dir / "short_header.mid", one_less);
+    try {
+        vxtool::ReadMidiFile(dir / "short_header.mid", 44100);
+        ADD_FAILURE() << "read a header chunk of 5 bytes";
+    } catch (const vxtool::ToolError& e) {
+        EXPECT_EQ(std::string(e.what()), dir / "short_header.mid" +
+                                             ": not a standard MIDI file: a header chunk of 5 "
+                                             "bytes (6 or more are needed)");
+    }
+}
+
+// Files libsmf stopped the process on or read past its buffer on, from the
+// fuzz corpus (see smf_test.cpp for the reader's table of them all): read,
+// or refused with a ToolError naming the file.
+TEST(MidiFileRead, CorpusFilesLibsmfFailedOn) {
+    const std::string corpus = VX_MIDI_CORPUS_DIR;
+    // Delta times of 0x0FFFFFFF past 2^31 ticks, tempo events between.
+    EXPECT_EQ(Read(corpus + "/deltas_past_2_31.mid", 44100),
+              (Events{{0, 0x643C90}, {1048156565695, 0x003C80}}));
+    for (const char* name : {"tempo_length_0.mid", "tempo_length_1.mid"}) {
         try {
-            vxtool::ReadMidiFile(dir / "long_header.mid", 44100);
-            ADD_FAILURE() << "read: " << c.why;
+            vxtool::ReadMidiFile(corpus + "/" + name, 44100);
+            ADD_FAILURE() << "read " << name;
         } catch (const vxtool::ToolError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      corpus + "/" + name +
+                          ": not a standard MIDI file: track 1, the event at byte 22: a tempo "
+                          "event whose length is not 3 bytes");
         }
+    }
+    // A message 2^29 ticks and more in (280800 s at 960 ticks per quarter
+    // note), read at one sample a second.
+    EXPECT_EQ(Read(corpus + "/message_past_2_29.mid", 1), (Events{{280800, 0x643C90}}));
+    // A message beyond 2^53 samples: refused, naming its time.
+    try {
+        vxtool::ReadMidiFile(corpus + "/beyond_reach.mid", 44100);
+        ADD_FAILURE() << "read beyond_reach.mid";
+    } catch (const vxtool::ToolError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  corpus + "/beyond_reach.mid: track 1: a message at 207165569739.259949 s is "
+                           "out of reach (beyond 9007199254740992 samples)");
     }
 }
 
@@ -410,6 +450,7 @@ TEST(MidiRender, BadMidiInputs) {
     TempDir dir;
     CsvMidi(kTwoTracksTempoChanges, dir / "in.mid");
     WriteText(dir / "text.mid", "no");
+    ASSERT_EQ(mkdir((dir / "folder.mid").c_str(), 0755), 0);
     const struct {
         const char* why;
         std::string inputs;
@@ -419,6 +460,8 @@ TEST(MidiRender, BadMidiInputs) {
         {"missing file", R"("sel.MIDI In A": {"midi": "none.mid"})", "none.mid: cannot read"},
         {"not a MIDI file", R"("sel.MIDI In A": {"midi": "text.mid"})",
          "text.mid: not a standard MIDI file"},
+        {"a folder", R"("sel.MIDI In A": {"midi": "folder.mid"})",
+         "folder.mid: a folder, not a regular file"},
         {"two sources", R"("sel.MIDI In A": {"midi": "in.mid", "wav": "x.wav"})",
          "expected exactly one of"},
     };
@@ -433,6 +476,66 @@ TEST(MidiRender, BadMidiInputs) {
         EXPECT_NE(r.err.find(c.error_part), std::string::npos) << c.why << ": " << r.err;
         EXPECT_FALSE(Exists(dir / "out/keys.Gate.wav")) << c.why;
     }
+}
+
+// At one sample a second, a note 78 hours in: 539136000 ticks at 960 per
+// quarter note (libsmf aborted saving a message 2^29 ticks or more in,
+// leaving a temporary file and the folder). Passed through
+// midi_merge_select, written and read back at the same sample.
+TEST(MidiRender, MessagePast2To29TicksWrittenAndReadBack) {
+    TempDir dir;
+    WriteText(dir / "patch.json",
+              R"({"sample_rate": 1, "block_size": 64, "length": {"samples": 280810},
+      "instances": {"sel": {"module": "midi_merge_select.vxm"}},
+      "inputs": {"sel.MIDI In A": {"midi": ")" +
+                  std::string(VX_MIDI_CORPUS_DIR) + R"(/message_past_2_29.mid"}},
+      "record": ["sel.MIDI Out"]})");
+    const ToolResult r =
+        RunTool({"render", dir / "patch.json", "--modules", VX_MODULE_DIR, "-o", dir / "out"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + (dir / "out/sel.MIDI_Out.mid") + "\n");
+    EXPECT_EQ(Read(dir / "out/sel.MIDI_Out.mid", 1), (Events{{280800, 0x643C90}}));
+    const auto rows = MidicsvRows(dir / "out/sel.MIDI_Out.mid");
+    ASSERT_EQ(rows.size(), 7u);  // header, start, two bridges, the note, end, end of file
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"1", "539136000", "Note_on_c", "0", "60", "100"}));
+    EXPECT_EQ(rows[5], (std::vector<std::string>{"1", "539155200", "End_track"}));
+    // Written directly too, at every kind of rate.
+    for (int rate : {1, 2, 44100, 44101, 192000}) {
+        // 78 hours in, and a second later (a whole number of ticks at
+        // every rate).
+        const int64_t clock = int64_t(280800) * rate;
+        const Events messages = {{clock, 0x643C90}, {clock + rate, 0x003C80}};
+        vxtool::WriteMidiFile(dir / "w.mid", {{clock, 0x643C90}, {clock + rate, 0x003C80}}, rate,
+                              clock + 2 * rate);
+        EXPECT_EQ(Read(dir / "w.mid", rate), messages) << rate;
+        // midicsv counts ticks in a signed 32-bit number: listed where they
+        // stay below 2^31 (one tick a sample at 2 Hz; 1920 ticks a second
+        // at 1 Hz).
+        if (rate <= 2) {
+            EXPECT_EQ(MidicsvEvents(dir / "w.mid", rate), messages) << rate;
+        }
+    }
+}
+
+// 100000 messages at one instant, more than an instance queues: the error
+// names the file and the time.
+TEST(MidiRender, FloodNamesTheFileAndTime) {
+    TempDir dir;
+    std::string events = std::string("\x60\x90\x3C\x64", 4);  // tick 96: 0.5 s
+    for (int i = 0; i < 100000; ++i) events += std::string("\x00\x3C\x64", 3);
+    WriteText(dir / "flood.mid", OneTrackFile(events));
+    WriteText(dir / "patch.json", R"({"sample_rate": 48000, "block_size": 64,
+      "length": {"seconds": 1},
+      "instances": {"keys": {"module": "midi_to_control.vxm"}},
+      "inputs": {"keys.MIDI In": {"midi": "flood.mid"}},
+      "record": ["keys.Gate"]})");
+    const ToolResult r =
+        RunTool({"render", dir / "patch.json", "--modules", VX_MODULE_DIR, "-o", dir / "out"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "error: " + (dir / "patch.json") + ": rendering: " + (dir / "flood.mid") +
+                         ": the message at 0.5 s (sample 24000) was not sent: instance 'keys': "
+                         "MIDI not queued: instance 'keys' has 100000 events pending already\n");
+    EXPECT_FALSE(Exists(dir / "out/keys.Gate.wav"));
 }
 
 TEST(MidiExample, MelodyFileIsWhatItsProgramWrites) {
