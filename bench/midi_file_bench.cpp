@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "midi_file.h"
+#include "smf_writer.h"
 
 namespace {
 
@@ -34,20 +35,8 @@ private:
     std::string m_path;
 };
 
-void PutWord(std::string& out, uint32_t v) {
-    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void PutNumber(std::string& out, uint32_t v) {
-    char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<char>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n > 1) out += static_cast<char>(bytes[--n] | 0x80);
-    out += bytes[0];
-}
+using vxtool::smf::PutNumber;
+using vxtool::smf::PutWord;
 
 std::string Chunk(const char* kind, const std::string& body) {
     std::string out(kind, 4);

@@ -16,21 +16,6 @@ int NumberLength(uint32_t v) {
     return n;
 }
 
-void PutNumber(std::string& out, uint32_t v) {
-    char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<char>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n > 1) out += static_cast<char>(bytes[--n] | 0x80);
-    out += bytes[0];
-}
-
-void PutWord(std::string& out, uint32_t v) {
-    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
 // The empty text event that bridges kMaxDelta ticks, with its delta time.
 const char kBridge[] = "\xFF\xFF\xFF\x7F\xFF\x01\x00";
 constexpr size_t kBridgeLength = 7;
@@ -46,6 +31,21 @@ uint64_t GapLength(uint64_t delta) {
 }
 
 }  // namespace
+
+void PutNumber(std::string& out, uint32_t v) {
+    char bytes[4];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<char>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0);
+    while (n > 1) out += static_cast<char>(bytes[--n] | 0x80);
+    out += bytes[0];
+}
+
+void PutWord(std::string& out, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) out += static_cast<char>((v >> shift) & 0xFF);
+}
 
 int ChannelMessageLength(uint32_t word) {
     const uint32_t status = word & 0xFF;

@@ -25,6 +25,12 @@ struct TickedWord {
 // The longest delta time a file holds (four bytes of seven bits).
 constexpr uint64_t kMaxDelta = (uint64_t(1) << 28) - 1;
 
+// Appends v (at most kMaxDelta) as a variable-length quantity: seven bits a
+// byte, most significant first, the top bit set on all but the last.
+void PutNumber(std::string& out, uint32_t v);
+// Appends v as four bytes, most significant first (chunk lengths).
+void PutWord(std::string& out, uint32_t v);
+
 // Writes a format-0 file to out: a header chunk of 6 bytes with
 // ticks_per_quarter (1-32767), one track without a tempo event (so 500000
 // microseconds per quarter note, 120 per minute) holding the channel
