@@ -12,6 +12,7 @@
 
 #include "osc_math.h"
 #include "vx_platform/platform.h"
+#include "vx_sdk2/regular_file.h"
 #include "wave_synthesis.h"
 
 namespace osc {
@@ -275,7 +276,7 @@ bool PitchTablesValid(const float* frequency, const int32_t* note_row) {
 bool ReadTableFile(const char* path) {
     if (!LittleEndian()) return false;
     WaveTables& t = Tables();
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = vx::OpenRegularFile(path);
     if (file == nullptr) return false;
     // Exactly the right size: no shorter (half-filled tables), no longer.
     bool ok = std::fseek(file, 0, SEEK_END) == 0 &&
@@ -302,6 +303,9 @@ bool ReadTableFile(const char* path) {
 
 bool WriteTableFile(const char* path) {
     if (!LittleEndian()) return false;
+    // A FIFO, a folder or a device in the file's place is not ours to
+    // replace: the tables are computed again at every open instead.
+    if (vx::IsNonRegularFile(path)) return false;
     WaveTables& t = Tables();
     // A temporary file beside the target and a rename: a reader sees the
     // old file or the whole new one, never a torn one.

@@ -90,9 +90,11 @@ void ComputeIncrements(const float* frequency, float rate, int32_t* increments);
 bool TableFilePath(char (&path)[kPathSize]);
 // Reads and checks the file into the tables; false (tables untouched in
 // blocks 1 to 7 only where the caller must regenerate) when the file is
-// missing, of another size, short, or its pitch tables are not valid.
+// missing, not a regular file, of another size, short, or its pitch tables
+// are not valid.
 bool ReadTableFile(const char* path);
-// Writes the file through a temporary file and a rename; false on failure.
+// Writes the file through a temporary file and a rename; false on failure
+// and when something other than a regular file (a FIFO, a folder) is there.
 bool WriteTableFile(const char* path);
 // Whether the pitch tables can be indexed the way the generators do.
 bool PitchTablesValid(const float* frequency, const int32_t* note_row);

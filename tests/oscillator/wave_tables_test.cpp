@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "finishes_within.h"
 #include "min_blep.h"
 #include "step_ring.h"
 #include "osc_test_support.h"
@@ -290,6 +291,32 @@ TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
         EXPECT_EQ(held.t().frequency[9], reinterpret_cast<const float*>(good.data() + kFrequencyBlock)[9]);
         EXPECT_EQ(ReadBytes(dir.File()), good) << "rewritten whole";
         EXPECT_EQ(osctest::fs::directory_iterator(dir.Path())->path().filename(), "VAROza.dat")
+            << "no temporary file left";
+    }
+}
+
+// A FIFO or a folder in the file's place is neither read (a FIFO would block
+// the open forever) nor written into nor replaced: the tables are computed.
+// The acquisition runs in a child, so that a hang fails the test.
+TEST(TableFile, NonRegularFileIsComputedAndLeftAlone) {
+    for (const char* kind : {"FIFO", "folder"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        if (std::string(kind) == "FIFO") {
+            ASSERT_EQ(mkfifo(dir.File().c_str(), 0644), 0);
+        } else {
+            ASSERT_TRUE(osctest::fs::create_directory(dir.File()));
+        }
+        const int status = vxtest::ExitStatusWithin(60, [&] {
+            HeldTables held(dir.Path());
+            return osc::TablesReady() && held.t().note_row[16384] == 68 * 1024 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "-1: blocked or crashed, 1: no tables";
+        const auto type = osctest::fs::symlink_status(dir.File()).type();
+        EXPECT_EQ(type, std::string(kind) == "FIFO" ? osctest::fs::file_type::fifo
+                                                    : osctest::fs::file_type::directory);
+        EXPECT_EQ(std::distance(osctest::fs::directory_iterator(dir.Path()),
+                                osctest::fs::directory_iterator()), 1)
             << "no temporary file left";
     }
 }
