@@ -133,9 +133,13 @@ private:
 // refuses what that parser lets through silently or reports without a place:
 // a key given twice in an object (the last would win), a number beyond the
 // range of a double, a NUL in a text (it would cut the text where it is
-// passed on) and control characters in a key (names end up in messages).
+// passed on), control characters in a key (names end up in messages) and
+// nesting deeper than kMaxDepth.
 class PatchSax {
 public:
+    // Objects and arrays inside one another, the top level counted.
+    static constexpr size_t kMaxDepth = 64;
+
     PatchSax(const Reader& reader, Json& root) : m_reader(reader), m_root(root) {}
 
     bool null() { return Put(Json(nullptr)); }
@@ -204,6 +208,11 @@ private:
         return true;
     }
     bool Open(Json container) {
+        // Each level keeps its place, which grows with the depth: a file of
+        // nothing but brackets would cost memory with the square of its size.
+        if (m_stack.size() >= kMaxDepth)
+            m_reader.Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) +
+                                      " levels (a patch needs a few)");
         const std::string place = m_stack.empty() ? "" : Here();
         Json& added = Add(std::move(container));
         m_stack.push_back(Frame{&added, place, ""});
