@@ -56,13 +56,14 @@ std::string PatchRelative(const Patch& patch, const std::string& file) {
     return (fs::path(patch.folder) / path).string();
 }
 
-// A WAV's samples for an input. Samples that are not numbers (NaN) or
+// A WAV's samples for an input, as many as the render takes (the rest of the
+// file is not read). Samples that are not numbers (NaN) or
 // infinite are fed as they are (a module must cope with them), with a warning
 // naming the file and the first such frame.
 std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input,
                                 std::ostream& warnings) {
     const std::string path = PatchRelative(patch, input.source.wav);
-    const SoundFile sound = ReadSoundFile(path);
+    const SoundFile sound = ReadSoundFile(path, patch.length);
     if (sound.channels != 1)
         throw ToolError("\"" + input.source.wav + "\" has " + std::to_string(sound.channels) +
                         " channels; an input takes a mono file");
