@@ -407,4 +407,10 @@ Patch LoadPatch(const std::string& path) {
     return patch;
 }
 
+std::string PatchRelative(const Patch& patch, const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute() || patch.folder == ".") return file;
+    return (std::filesystem::path(patch.folder) / path).string();
+}
+
 }  // namespace vxtool

@@ -49,13 +49,6 @@ void At(const Patch& patch, const std::string& place, Step&& step) {
     }
 }
 
-// A relative sound file is taken from the patch's folder.
-std::string PatchRelative(const Patch& patch, const std::string& file) {
-    const fs::path path(file);
-    if (path.is_absolute() || patch.folder == ".") return file;
-    return (fs::path(patch.folder) / path).string();
-}
-
 // A WAV's samples for an input, as many as the render takes (the rest of the
 // file is not read). Samples that are not numbers (NaN) or
 // infinite are fed as they are (a module must cope with them), with a warning
@@ -136,7 +129,11 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
     for (const PatchInstance& instance : patch.instances)
         for (const PinSetting& setting : instance.pins)
             At(patch, setting.place,
-               [&] { SetPatchValue(host, instance.name, setting, PinSide::Pins); });
+               [&] {
+                   SetPatchValue(host, instance.name,
+                                 ResolveFilePin(host, instance.name, setting, patch, warnings),
+                                 PinSide::Pins);
+               });
 
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {
