@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -163,7 +164,7 @@ public:
         for (char c : key)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 m_reader.Fail(place, "a name may not hold control characters");
-        if (frame.value->contains(key))
+        if (!frame.keys.insert(key).second)
             m_reader.Fail(place, "given twice in the same object (each name may stand once)");
         frame.key = key;
         return true;
@@ -183,6 +184,9 @@ private:
         Json* value;
         std::string place;
         std::string key;  // objects: the member being read
+        // objects: the names read so far (the object's own lookup is a scan,
+        // which would make an object of N members cost N^2)
+        std::unordered_set<std::string> keys;
     };
 
     // The place of the value that comes next.
@@ -201,7 +205,11 @@ private:
             frame.value->push_back(std::move(value));
             return frame.value->back();
         }
-        return (*frame.value)[frame.key] = std::move(value);
+        // A name not given before (key() checked it): appended without the
+        // object's own scan for it.
+        auto& members = frame.value->get_ref<Json::object_t&>();
+        members.emplace_back(frame.key, std::move(value));
+        return members.back().second;
     }
     bool Put(Json value) {
         Add(std::move(value));
@@ -215,7 +223,7 @@ private:
                                       " levels (a patch needs a few)");
         const std::string place = m_stack.empty() ? "" : Here();
         Json& added = Add(std::move(container));
-        m_stack.push_back(Frame{&added, place, ""});
+        m_stack.push_back(Frame{&added, place, "", {}});
         return true;
     }
     bool Close() {
