@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "vx_host/error.h"
 #include "vx_host/name_hint.h"
@@ -41,13 +42,13 @@ Instance& Patch::Add(const std::string& path, const std::string& name,
     m_instances.push_back(std::make_unique<Instance>(m_next_id++, name, std::move(library),
                                                      m_config, m_transcript, m_post, m_router,
                                                      options));
+    m_by_name.emplace(name, m_instances.back().get());
     return *m_instances.back();
 }
 
 Instance* Patch::Find(const std::string& name) const {
-    for (auto& instance : m_instances)
-        if (instance->Name() == name) return instance.get();
-    return nullptr;
+    const auto it = m_by_name.find(name);
+    return it == m_by_name.end() ? nullptr : it->second;
 }
 
 Instance& Patch::Get(const std::string& name) const {
@@ -213,25 +214,39 @@ void Patch::DisconnectPanel(const std::string& from, const std::string& to) {
 }
 
 std::vector<Instance*> Patch::ComputeOrder() const {
-    // Kahn's algorithm, taking instances in the order they were added
-    // whenever several are ready.
+    // Kahn's algorithm as sweeps over the instances in the order they were
+    // added: each sweep places every instance that is ready when the sweep
+    // reaches it, and the next sweep starts from the first again. The sweeps
+    // are simulated with the set of ready instances by position (the next
+    // one at or after the sweep's position), so that a long chain costs
+    // N log N, not a sweep per instance.
+    std::unordered_map<const Instance*, size_t> position;
+    for (size_t n = 0; n < m_instances.size(); ++n) position[m_instances[n].get()] = n;
+    std::vector<size_t> waiting(m_instances.size(), 0);  // sources not yet placed
+    std::vector<std::vector<size_t>> fed(m_instances.size());  // per source wire
+    for (size_t n = 0; n < m_instances.size(); ++n)
+        for (const HostPin& pin : m_instances[n]->Pins())
+            for (const PinRef& s : pin.sources) {
+                ++waiting[n];
+                fed[position.at(s.instance)].push_back(n);
+            }
+    std::set<size_t> ready;
+    for (size_t n = 0; n < m_instances.size(); ++n)
+        if (waiting[n] == 0) ready.insert(n);
     std::vector<Instance*> order;
-    std::set<const Instance*> placed;
+    size_t sweep = 0;  // where the current sweep stands
     while (order.size() < m_instances.size()) {
-        bool progress = false;
-        for (auto& owned : m_instances) {
-            Instance* i = owned.get();
-            if (placed.count(i)) continue;
-            bool ready = true;
-            for (const HostPin& pin : i->Pins())
-                for (const PinRef& s : pin.sources)
-                    if (!placed.count(s.instance)) ready = false;
-            if (!ready) continue;
-            order.push_back(i);
-            placed.insert(i);
-            progress = true;
+        auto next = ready.lower_bound(sweep);
+        if (next == ready.end()) {
+            if (ready.empty()) throw HostError("patch: the wires form a cycle");
+            next = ready.begin();  // a new sweep
         }
-        if (!progress) throw HostError("patch: the wires form a cycle");
+        const size_t n = *next;
+        ready.erase(next);
+        order.push_back(m_instances[n].get());
+        sweep = n + 1;
+        for (size_t sink : fed[n])
+            if (--waiting[sink] == 0) ready.insert(sink);
     }
     return order;
 }

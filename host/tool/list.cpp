@@ -42,9 +42,9 @@ void PrintList(const std::string& folder, std::ostream& out) {
     for (const fs::path& file : files) {
         const std::string path = file.string();
         // Only regular files are opened: loading a FIFO would wait forever.
-        const std::string kind = FileKind(path);
-        if (kind != "a regular file") {
-            out << path << "  error: " << kind << ", not a regular file\n";
+        const std::string not_regular = NotRegularReason(path);
+        if (!not_regular.empty()) {
+            out << path << "  error: " << not_regular << '\n';
             continue;
         }
         try {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -133,9 +134,13 @@ private:
 // refuses what that parser lets through silently or reports without a place:
 // a key given twice in an object (the last would win), a number beyond the
 // range of a double, a NUL in a text (it would cut the text where it is
-// passed on) and control characters in a key (names end up in messages).
+// passed on), control characters in a key (names end up in messages) and
+// nesting deeper than kMaxDepth.
 class PatchSax {
 public:
+    // Objects and arrays inside one another, the top level counted.
+    static constexpr size_t kMaxDepth = 64;
+
     PatchSax(const Reader& reader, Json& root) : m_reader(reader), m_root(root) {}
 
     bool null() { return Put(Json(nullptr)); }
@@ -159,7 +164,7 @@ public:
         for (char c : key)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 m_reader.Fail(place, "a name may not hold control characters");
-        if (frame.value->contains(key))
+        if (!frame.keys.insert(key).second)
             m_reader.Fail(place, "given twice in the same object (each name may stand once)");
         frame.key = key;
         return true;
@@ -179,6 +184,9 @@ private:
         Json* value;
         std::string place;
         std::string key;  // objects: the member being read
+        // objects: the names read so far (the object's own lookup is a scan,
+        // which would make an object of N members cost N^2)
+        std::unordered_set<std::string> keys;
     };
 
     // The place of the value that comes next.
@@ -197,16 +205,25 @@ private:
             frame.value->push_back(std::move(value));
             return frame.value->back();
         }
-        return (*frame.value)[frame.key] = std::move(value);
+        // A name not given before (key() checked it): appended without the
+        // object's own scan for it.
+        auto& members = frame.value->get_ref<Json::object_t&>();
+        members.emplace_back(frame.key, std::move(value));
+        return members.back().second;
     }
     bool Put(Json value) {
         Add(std::move(value));
         return true;
     }
     bool Open(Json container) {
+        // Each level keeps its place, which grows with the depth: a file of
+        // nothing but brackets would cost memory with the square of its size.
+        if (m_stack.size() >= kMaxDepth)
+            m_reader.Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) +
+                                      " levels (a patch needs a few)");
         const std::string place = m_stack.empty() ? "" : Here();
         Json& added = Add(std::move(container));
-        m_stack.push_back(Frame{&added, place, ""});
+        m_stack.push_back(Frame{&added, place, "", {}});
         return true;
     }
     bool Close() {
@@ -396,6 +413,12 @@ Patch LoadPatch(const std::string& path) {
         ReadPinList(r, record ? *record : r.Require(j, "", "record"), "record", patch.records);
     if (const Json* output = r.Find(j, "output")) patch.output = r.Text(*output, "output");
     return patch;
+}
+
+std::string PatchRelative(const Patch& patch, const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute() || patch.folder == ".") return file;
+    return (std::filesystem::path(patch.folder) / path).string();
 }
 
 }  // namespace vxtool

@@ -85,6 +85,10 @@ struct Patch {
 // Reads and checks the patch file. Throws ToolError "<path>: <place>: <what>".
 Patch LoadPatch(const std::string& path);
 
+// A file the patch names (a WAV, a MIDI file, a file pin's value): a
+// relative path is taken from the patch's folder.
+std::string PatchRelative(const Patch& patch, const std::string& file);
+
 // The format in words, for `vxhost render --help`.
 const char* PatchFormatHelp();
 

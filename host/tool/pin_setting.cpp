@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
+#include "regular_file.h"
 #include "tool_error.h"
 #include "vx_host/error.h"
 #include "vx_host/values.h"
@@ -58,6 +60,32 @@ void CheckFloatRange(vxhost::Host& host, const std::string& instance, const PinS
 }
 
 }  // namespace
+
+PinSetting ResolveFilePin(vxhost::Host& host, const std::string& instance, const PinSetting& s,
+                          const Patch& patch, std::ostream& warnings) {
+    if (s.kind != PinSetting::Kind::Text || s.text.empty()) return s;
+    const vxhost::Instance* i = host.FindInstance(instance);
+    const int32_t index = i != nullptr ? i->FindPin(s.pin) : -1;
+    if (index < 0) return s;  // the host's setter reports it
+    const vxhost::PinInfo& pin = i->Pin(index).info;
+    if (pin.datatype != DT_STRING || (pin.flags & IO_FILE_PIN) == 0) return s;
+    PinSetting resolved = s;
+    resolved.text = PatchRelative(patch, s.text);
+    std::string why;
+    try {
+        RequireRegularFile(resolved.text);
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(resolved.text, error);
+        if (!error && size > kMaxFilePinBytes)
+            why = resolved.text + ": larger than " + std::to_string(kMaxFilePinBytes) + " bytes";
+    } catch (const ToolError& e) {
+        why = e.what();
+    }
+    if (!why.empty())
+        warnings << "warning: " << patch.path << ": " << s.place << ": " << why << "; "
+                 << instance << '.' << pin.name << " cannot use it\n";
+    return resolved;
+}
 
 void SetPatchValue(vxhost::Host& host, const std::string& instance, const PinSetting& s,
                    PinSide side) {

@@ -22,6 +22,21 @@ std::string FileKind(const std::string& path) {
     return "a special file";
 }
 
+std::string NotRegularReason(const std::string& path) {
+    const std::string kind = FileKind(path);
+    if (kind == "a regular file") return "";
+    if (!kind.empty()) return kind + ", not a regular file";
+    struct stat st {};
+    const int stat_error = stat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (stat_error == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        return "a symbolic link to a missing file (" +
+               (n >= 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?")) + ")";
+    }
+    return std::string("cannot read: ") + std::strerror(stat_error);
+}
+
 void RequireRegularFile(const std::string& path) {
     const std::string kind = FileKind(path);
     if (!kind.empty() && kind != "a regular file")

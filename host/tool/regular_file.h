@@ -18,4 +18,9 @@ void RequireRegularFile(const std::string& path);
 // when path is missing.
 std::string FileKind(const std::string& path);
 
+// Why path cannot be opened as a regular file, for a line that names it
+// already: "<kind>, not a regular file", "a symbolic link to a missing file
+// (<target>)", "cannot read: <reason>"; "" for a regular file.
+std::string NotRegularReason(const std::string& path);
+
 }  // namespace vxtool

@@ -49,20 +49,14 @@ void At(const Patch& patch, const std::string& place, Step&& step) {
     }
 }
 
-// A relative sound file is taken from the patch's folder.
-std::string PatchRelative(const Patch& patch, const std::string& file) {
-    const fs::path path(file);
-    if (path.is_absolute() || patch.folder == ".") return file;
-    return (fs::path(patch.folder) / path).string();
-}
-
-// A WAV's samples for an input. Samples that are not numbers (NaN) or
+// A WAV's samples for an input, as many as the render takes (the rest of the
+// file is not read). Samples that are not numbers (NaN) or
 // infinite are fed as they are (a module must cope with them), with a warning
 // naming the file and the first such frame.
 std::vector<float> ReadInputWav(const Patch& patch, const PatchInput& input,
                                 std::ostream& warnings) {
     const std::string path = PatchRelative(patch, input.source.wav);
-    const SoundFile sound = ReadSoundFile(path);
+    const SoundFile sound = ReadSoundFile(path, patch.length);
     if (sound.channels != 1)
         throw ToolError("\"" + input.source.wav + "\" has " + std::to_string(sound.channels) +
                         " channels; an input takes a mono file");
@@ -138,7 +132,11 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
     for (const PatchInstance& instance : patch.instances)
         for (const PinSetting& setting : instance.pins)
             At(patch, setting.place,
-               [&] { SetPatchValue(host, instance.name, setting, PinSide::Pins); });
+               [&] {
+                   SetPatchValue(host, instance.name,
+                                 ResolveFilePin(host, instance.name, setting, patch, warnings),
+                                 PinSide::Pins);
+               });
 
     std::map<std::string, std::string> taken;  // file name -> place
     for (const PatchRecord& record : patch.records) {

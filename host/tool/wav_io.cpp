@@ -90,14 +90,16 @@ std::array<unsigned char, kHeaderBytes> FloatWavHeader(int32_t sample_rate, int6
 
 }  // namespace
 
-SoundFile ReadSoundFile(const std::string& path) {
+SoundFile ReadSoundFile(const std::string& path, int64_t max_frames) {
     RequireRegularFile(path);
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) throw ToolError(path + ": cannot read: " + sf_strerror(nullptr));
+    const sf_count_t frames =
+        max_frames >= 0 && info.frames > max_frames ? sf_count_t(max_frames) : info.frames;
     // A 32-bit process cannot hold much more; refuse before allocating.
     constexpr sf_count_t kMaxSamples = sf_count_t(1) << 27;
-    if (info.frames < 0 || info.channels < 1 || info.frames > kMaxSamples / info.channels) {
+    if (frames < 0 || info.channels < 1 || frames > kMaxSamples / info.channels) {
         sf_close(file);
         throw ToolError(path + ": too long to read (at most " + std::to_string(kMaxSamples) +
                         " samples)");
@@ -105,15 +107,17 @@ SoundFile ReadSoundFile(const std::string& path) {
     SoundFile sound;
     sound.sample_rate = info.samplerate;
     sound.channels = info.channels;
-    sound.samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    const sf_count_t got = sf_readf_float(file, sound.samples.data(), info.frames);
+    sound.samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(info.channels));
+    const sf_count_t got = sf_readf_float(file, sound.samples.data(), frames);
     const std::string why = sf_strerror(file);
     sf_close(file);
-    if (got != info.frames) throw ToolError(path + ": cannot read: " + why);
+    if (got != frames) throw ToolError(path + ": cannot read: " + why);
+    // The file as a whole, also where the frames past max_frames are missing:
+    // libsndfile counts the frames that are there.
     const int64_t declared = DeclaredWavFrames(path);
-    if (declared > got)
+    if (declared > info.frames)
         throw ToolError(path + ": truncated: its header declares " + std::to_string(declared) +
-                        " frames, " + std::to_string(got) + " could be read");
+                        " frames, " + std::to_string(info.frames) + " could be read");
     return sound;
 }
 

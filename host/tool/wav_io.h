@@ -15,9 +15,10 @@ struct SoundFile {
     std::vector<float> samples;  // the frames, channels interleaved
 };
 
-// Reads a whole sound file (WAV of any sample format libsndfile reads).
-// Throws ToolError "<path>: <why>".
-SoundFile ReadSoundFile(const std::string& path);
+// Reads a sound file (WAV of any sample format libsndfile reads): its first
+// max_frames frames, or all of them when max_frames is negative; the frames
+// past them are not read. Throws ToolError "<path>: <why>".
+SoundFile ReadSoundFile(const std::string& path, int64_t max_frames = -1);
 
 // A mono 32-bit float WAV written as a render goes: each block is appended
 // as it comes (at most kBufferBytes wait in memory), and the header's sizes

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "vx_sdk2/regular_file.h"
+
 namespace midi_rules {
 
 namespace {
@@ -25,7 +27,7 @@ void ForEachLine(std::string_view text, F&& line) {
 
 // The whole file, or false when it cannot be read or is too large.
 bool ReadWhole(const char* path, std::string& contents) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = vx::OpenRegularFile(path);
     if (file == nullptr) return false;
     contents.clear();
     char chunk[4096];

@@ -20,7 +20,8 @@ constexpr size_t kMaxRuleFileBytes = 256 * 1024;
 void ReadRuleText(std::string_view text, RuleTable& table);
 
 // Reads the file at path whole and replaces table with its rules. A file
-// that cannot be opened or read, or that is larger than kMaxRuleFileBytes,
+// that cannot be opened or read, that is not a regular file (a FIFO, a
+// folder, a device), or that is larger than kMaxRuleFileBytes,
 // leaves table as it was and returns false.
 bool LoadRuleFile(const char* path, RuleTable& table);
 

@@ -121,7 +121,7 @@ inline void NormaliseRows(const WorkRows& work, float& parabola_peak, const Tabl
     for (int32_t j = 0; j < kRowSize; ++j) {
         out.saw[j] = 0.5f * (work.saw[j] / ms);
         out.triangle[j] = 0.5f * (work.triangle[j] / mt);
-        out.vintage[j] = 0.6499999762f * (work.vintage[j] / mv);
+        out.vintage[j] = kVintageSawScale * (work.vintage[j] / mv);
         out.parabola[j] = 0.5f * (work.parabola[j] / p);
     }
 }

@@ -12,6 +12,7 @@
 
 #include "osc_math.h"
 #include "vx_platform/platform.h"
+#include "vx_sdk2/regular_file.h"
 #include "wave_synthesis.h"
 
 namespace osc {
@@ -39,6 +40,13 @@ void Free(T*& table) {
 struct Block {
     void* data;
     size_t count;  // 4-byte values
+    // The largest magnitude a value of a wave block can have: each row is
+    // divided by its own peak (the parabola by a peak at least its own),
+    // which leaves every sample within +-1 exactly (a correctly rounded
+    // division of |x| <= m by m cannot exceed 1), then scaled by 0.5 (0.65
+    // for the VintageSaw wave); the sine is half of a sine. 0 for the pitch
+    // blocks, which are compared with their computed values instead.
+    float peak;
 };
 
 // The eight blocks in file order. Block 8 held the increments of the last
@@ -47,13 +55,22 @@ struct Block {
 constexpr size_t kIncrementBlockCount = kPitchTableSize;
 
 void Blocks(WaveTables& t, Block (&blocks)[7]) {
-    blocks[0] = {t.saw, kWaveTableSize};
-    blocks[1] = {t.vintage_saw, kWaveTableSize};
-    blocks[2] = {t.triangle, kWaveTableSize};
-    blocks[3] = {t.parabola, kWaveTableSize};
-    blocks[4] = {t.sine, kRowSize};
-    blocks[5] = {t.frequency, kPitchTableSize};
-    blocks[6] = {t.note_row, kPitchTableSize};
+    blocks[0] = {t.saw, kWaveTableSize, 0.5f};
+    blocks[1] = {t.vintage_saw, kWaveTableSize, kVintageSawScale};
+    blocks[2] = {t.triangle, kWaveTableSize, 0.5f};
+    blocks[3] = {t.parabola, kWaveTableSize, 0.5f};
+    blocks[4] = {t.sine, kRowSize, 0.5f};
+    blocks[5] = {t.frequency, kPitchTableSize, 0.0f};
+    blocks[6] = {t.note_row, kPitchTableSize, 0.0f};
+}
+
+// Whether every value of a wave block is a number within its peak.
+bool WaveBlockValid(const Block& b) {
+    const float* values = static_cast<const float*>(b.data);
+    for (size_t i = 0; i < b.count; ++i) {
+        if (!(std::fabs(values[i]) <= b.peak)) return false;  // false for NaN too
+    }
+    return true;
 }
 
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "the file holds 4-byte values");
@@ -257,44 +274,39 @@ bool TableFilePath(char (&path)[kPathSize]) {
     return true;
 }
 
-bool PitchTablesValid(const float* frequency, const int32_t* note_row) {
-    for (int32_t j = 0; j < kPitchTableSize; ++j) {
-        if (!std::isfinite(frequency[j])) return false;
-        if (j > 0 && !(frequency[j] > frequency[j - 1])) return false;
-        // Row offsets: whole rows, never falling, and a pitch index that a
-        // generator reaches lands on a row inside the table (the entries
-        // past it may name the row after the last, as they do from 32567).
-        const int32_t row = note_row[j];
-        if (row < 0 || row % kRowSize != 0 || row > kWaveTableSize) return false;
-        if (j > 0 && row < note_row[j - 1]) return false;
-        if (j <= kHighestPitchIndex && row > kLastNoteRow) return false;
-    }
-    return true;
-}
-
 bool ReadTableFile(const char* path) {
     if (!LittleEndian()) return false;
     WaveTables& t = Tables();
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = vx::OpenRegularFile(path);
     if (file == nullptr) return false;
     // Exactly the right size: no shorter (half-filled tables), no longer.
     bool ok = std::fseek(file, 0, SEEK_END) == 0 &&
               std::ftell(file) == static_cast<long>(kTableFileSize) &&
               std::fseek(file, 0, SEEK_SET) == 0;
-    // Read into scratch tables first, so that a bad file leaves nothing
-    // half-written behind.
+    // The pitch tables are read into scratch tables first, so that a bad file
+    // leaves them as they were; the wave rows are read in place and computed
+    // anew when the file is refused.
     std::unique_ptr<float[]> frequency(new (std::nothrow) float[kPitchTableSize]);
     std::unique_ptr<int32_t[]> note_row(new (std::nothrow) int32_t[kPitchTableSize]);
-    ok = ok && frequency && note_row;
+    std::unique_ptr<float[]> expected_frequency(new (std::nothrow) float[kPitchTableSize]);
+    std::unique_ptr<int32_t[]> expected_note_row(new (std::nothrow) int32_t[kPitchTableSize]);
+    ok = ok && frequency && note_row && expected_frequency && expected_note_row;
     Block blocks[7];
     Blocks(t, blocks);
     blocks[5].data = frequency.get();
     blocks[6].data = note_row.get();
     for (const Block& b : blocks) {
         ok = ok && std::fread(b.data, 4, b.count, file) == b.count;
+        if (ok && b.peak > 0.0f) ok = WaveBlockValid(b);
     }
     std::fclose(file);
-    if (!ok || !PitchTablesValid(frequency.get(), note_row.get())) return false;
+    if (!ok) return false;
+    // The pitch tables cost little to compute: the file's must be exactly
+    // what this code computes, or the file is stale or damaged.
+    ComputePitchTables(expected_frequency.get(), expected_note_row.get());
+    if (std::memcmp(frequency.get(), expected_frequency.get(), 4 * kPitchTableSize) != 0 ||
+        std::memcmp(note_row.get(), expected_note_row.get(), 4 * kPitchTableSize) != 0)
+        return false;
     std::memcpy(t.frequency, frequency.get(), 4 * kPitchTableSize);
     std::memcpy(t.note_row, note_row.get(), 4 * kPitchTableSize);
     return true;
@@ -302,6 +314,9 @@ bool ReadTableFile(const char* path) {
 
 bool WriteTableFile(const char* path) {
     if (!LittleEndian()) return false;
+    // A FIFO, a folder or a device in the file's place is not ours to
+    // replace: the tables are computed again at every open instead.
+    if (vx::IsNonRegularFile(path)) return false;
     WaveTables& t = Tables();
     // A temporary file beside the target and a rename: a reader sees the
     // old file or the whole new one, never a torn one.

@@ -23,6 +23,8 @@ constexpr int32_t kWindowShapes = 9;
 constexpr int32_t kLastWindowRow = 8 * 1024;
 constexpr int32_t kHighestPitchIndex = 32440;   // 0.99 of full scale
 constexpr int32_t kLastNoteRow = 127 * 1024;
+// The VintageSaw rows' peak (0.65 as a single); the other wave rows peak at 0.5.
+constexpr float kVintageSawScale = 0.6499999762f;
 
 // The table file: eight headerless blocks of little-endian 4-byte values.
 constexpr const char* kTableFileName = "VAROza.dat";
@@ -90,11 +92,12 @@ void ComputeIncrements(const float* frequency, float rate, int32_t* increments);
 bool TableFilePath(char (&path)[kPathSize]);
 // Reads and checks the file into the tables; false (tables untouched in
 // blocks 1 to 7 only where the caller must regenerate) when the file is
-// missing, of another size, short, or its pitch tables are not valid.
+// missing, not a regular file, of another size, short, holds a wave value
+// that is not a number or lies beyond its rows' peak, or pitch tables other
+// than ComputePitchTables gives.
 bool ReadTableFile(const char* path);
-// Writes the file through a temporary file and a rename; false on failure.
+// Writes the file through a temporary file and a rename; false on failure
+// and when something other than a regular file (a FIFO, a folder) is there.
 bool WriteTableFile(const char* path);
-// Whether the pitch tables can be indexed the way the generators do.
-bool PitchTablesValid(const float* frequency, const int32_t* note_row);
 
 }  // namespace osc

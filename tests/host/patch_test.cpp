@@ -166,6 +166,18 @@ TEST(Patch, ChainOrderIsTopological) {
     EXPECT_EQ(host.Order(), (std::vector<Instance*>{&a, &d, &b, &c}));
 }
 
+// Instances that no wire orders run in the order they were added, the first
+// added first; a wire moves only the instance it feeds behind its source.
+TEST(Patch, UnwiredInstancesRunInTheOrderAdded) {
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    Instance& b = host.AddInstance(FixturePath(), "b");
+    Instance& c = host.AddInstance(FixturePath(), "c");
+    Instance& d = host.AddInstance(FixturePath(), "d");
+    host.Connect("d.Out", "b.In");
+    EXPECT_EQ(host.Order(), (std::vector<Instance*>{&a, &c, &d, &b}));
+}
+
 TEST(Patch, ValueOutputsCarryTheirValueToWiredInputsWithTheStatus) {
     Host host;
     Instance& v = host.AddInstance(VX_VALUE_FIXTURE, "v");

@@ -4,6 +4,7 @@
 // out by hand from the rules and the MIDI controller sequences.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "finishes_within.h"
 #include "rewriter_rig.h"
 #include "vx_host/library.h"
 
@@ -450,6 +452,32 @@ TEST(RewriterSources, AMissingOrOversizedFileKeepsThePreviousRules) {
     const std::vector<Midi> again_rewritten = {
         {210, NoteOn(2, 60, 100)}, {210, NoteOn(3, 60, 100)}, {220, Cc(1, 8, 5)}};
     EXPECT_EQ(After(r.Play(again), before), again_rewritten);
+}
+
+// A FIFO or a folder as the rule file is refused like a missing file: opening
+// or reading a FIFO nobody writes into would block the host forever, so the
+// module runs in a child that a hang would fail.
+TEST(RewriterSources, AFifoOrAFolderAsRuleFileKeepsThePreviousRules) {
+    RuleFolder folder;
+    ASSERT_EQ(mkfifo((folder.path + "/pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((folder.path + "/folder.txt").c_str(), 0755), 0);
+    folder.files = {"pipe.txt"};
+    for (const char* name : {"folder.txt", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        const int status = vxtest::ExitStatusWithin(30, [&] {
+            Rewriter r({kRule1, kRule2, kRule3}, folder.Config());
+            r.rig.Set("File", name);
+            if (r.Play(kProbe) != kProbeRewritten) return 2;
+            r.rig.Set("Rule Source", "File");
+            r.RunTo(100);
+            const std::vector<Midi> later = {{110, NoteOn(1, 60, 100)}, {120, Cc(1, 7, 5)}};
+            const std::vector<Midi> rewritten = {
+                {110, NoteOn(2, 60, 100)}, {110, NoteOn(3, 60, 100)}, {120, Cc(1, 8, 5)}};
+            return After(r.Play(later), kProbeRewritten.size()) == rewritten ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "-1: blocked or crashed, 1: the rules changed";
+    }
+    rmdir((folder.path + "/folder.txt").c_str());
 }
 
 TEST(RewriterSources, RulePinsChangeNothingInFileModeAndTakeOverInTextMode) {

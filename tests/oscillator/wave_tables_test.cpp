@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "finishes_within.h"
 #include "min_blep.h"
 #include "step_ring.h"
 #include "osc_test_support.h"
@@ -243,8 +244,10 @@ TEST(TableFile, MissingFileIsComputedWrittenWholeAndReadNextTime) {
     EXPECT_EQ(ReadBytes(dir.File()), marked) << "a file read is left alone";
 }
 
-// Files that are short, long or hold pitch tables no generator may index:
-// each is refused, the tables are computed and the file written anew.
+// Files that are short, long, hold wave values no synthesis gives (NaN,
+// huge, past a row's peak: 0.5, 0.65 for the VintageSaw) or pitch tables other
+// than computed (even rising ones): each is refused, the tables are computed
+// and the file written anew.
 TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
     const std::vector<char> good = ReadBytes(OSC_SEED_FILE);
     ASSERT_EQ(good.size(), osctest::kTableFileSize);
@@ -260,11 +263,33 @@ TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
         std::memcpy(b.data() + offset, &v, 4);
         return b;
     };
+    auto with_frequencies = [&good](float scale, float shift) {
+        std::vector<char> b = good;
+        for (size_t j = 0; j < osc::kPitchTableSize; ++j) {
+            float f;
+            std::memcpy(&f, b.data() + kFrequencyBlock + 4 * j, 4);
+            f = f * scale + shift;
+            std::memcpy(b.data() + kFrequencyBlock + 4 * j, &f, 4);
+        }
+        return b;
+    };
+    constexpr size_t kRowBytes = 4 * osc::kWaveTableSize;
+    constexpr size_t kSineBlock = 4 * kRowBytes;
     const struct {
         const char* why;
         std::vector<char> bytes;
     } cases[] = {
         {"empty", {}},
+        {"saw sample not a number", with_float(4 * 5000, std::nanf(""))},
+        {"triangle sample huge", with_float(2 * kRowBytes + 4 * 70000, 3e38f)},
+        {"VintageSaw sample past its peak", with_float(kRowBytes + 4 * 7, 0.66f)},
+        {"parabola sample past its peak", with_float(3 * kRowBytes + 4 * 100, -0.5001f)},
+        {"sine sample infinite", with_float(kSineBlock + 4 * 3, -INFINITY)},
+        {"frequencies rising but negative", with_frequencies(1.0f, -20000.0f)},
+        {"frequencies rising but near 1e30", with_frequencies(1e30f, 0.0f)},
+        {"frequencies one percent high", with_frequencies(1.01f, 0.0f)},
+        {"note rows one row low where that stays in the table",
+         with_int(kNoteRowBlock + 4 * 16384, 67 * 1024)},
         {"truncated inside the wave rows", std::vector<char>(good.begin(), good.begin() + 1000)},
         {"truncated inside the note rows",
          std::vector<char>(good.begin(), good.begin() + kNoteRowBlock + 400)},
@@ -289,7 +314,41 @@ TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
         EXPECT_EQ(held.t().note_row[16384], 68 * 1024);
         EXPECT_EQ(held.t().frequency[9], reinterpret_cast<const float*>(good.data() + kFrequencyBlock)[9]);
         EXPECT_EQ(ReadBytes(dir.File()), good) << "rewritten whole";
+        // The tables in use are the computed ones, the same as the good file's.
+        EXPECT_EQ(std::memcmp(held.t().saw, good.data(), kRowBytes), 0);
+        EXPECT_EQ(std::memcmp(held.t().vintage_saw, good.data() + kRowBytes, kRowBytes), 0);
+        EXPECT_EQ(std::memcmp(held.t().triangle, good.data() + 2 * kRowBytes, kRowBytes), 0);
+        EXPECT_EQ(std::memcmp(held.t().parabola, good.data() + 3 * kRowBytes, kRowBytes), 0);
+        EXPECT_EQ(std::memcmp(held.t().sine, good.data() + kSineBlock, 4 * osc::kRowSize), 0);
+        EXPECT_EQ(std::memcmp(held.t().frequency, good.data() + kFrequencyBlock, 4 * 32768), 0);
+        EXPECT_EQ(std::memcmp(held.t().note_row, good.data() + kNoteRowBlock, 4 * 32768), 0);
         EXPECT_EQ(osctest::fs::directory_iterator(dir.Path())->path().filename(), "VAROza.dat")
+            << "no temporary file left";
+    }
+}
+
+// A FIFO or a folder in the file's place is neither read (a FIFO would block
+// the open forever) nor written into nor replaced: the tables are computed.
+// The acquisition runs in a child, so that a hang fails the test.
+TEST(TableFile, NonRegularFileIsComputedAndLeftAlone) {
+    for (const char* kind : {"FIFO", "folder"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        if (std::string(kind) == "FIFO") {
+            ASSERT_EQ(mkfifo(dir.File().c_str(), 0644), 0);
+        } else {
+            ASSERT_TRUE(osctest::fs::create_directory(dir.File()));
+        }
+        const int status = vxtest::ExitStatusWithin(60, [&] {
+            HeldTables held(dir.Path());
+            return osc::TablesReady() && held.t().note_row[16384] == 68 * 1024 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "-1: blocked or crashed, 1: no tables";
+        const auto type = osctest::fs::symlink_status(dir.File()).type();
+        EXPECT_EQ(type, std::string(kind) == "FIFO" ? osctest::fs::file_type::fifo
+                                                    : osctest::fs::file_type::directory);
+        EXPECT_EQ(std::distance(osctest::fs::directory_iterator(dir.Path()),
+                                osctest::fs::directory_iterator()), 1)
             << "no temporary file left";
     }
 }

@@ -48,6 +48,9 @@ std::string Expand(std::string text) {
         {"@G@", R"("g": {"module": ")" + FixturePath() + "\"}"},
         {"@R@", R"("record": ["f.Out"])"},
         {"@LONG@", std::string(300, 'a')},
+        {"@DEEP63@", std::string(63, '[') + std::string(63, ']')},
+        {"@DEEP64@", std::string(64, '[')},
+        {"@DEEP@", std::string(100000, '[')},
         {"@MIS@", std::string(VX_FIXTURE_DIR) + "/misbehaving_fixture.vxm"},
         {"@LOADING@", std::string(VX_FIXTURE_DIR) + "/loading/loading_"},
     };
@@ -61,6 +64,14 @@ const BadPatch kCases[] = {
     // The file itself.
     {"malformed JSON", R"({@L@, "instances": )", {"malformed JSON", "line 1"}},
     {"not an object", "[1, 2]", {"top level: expected an object"}},
+    // 64 levels, the top level counted, are read; the 65th is refused where
+    // it opens, before the rest of the file is read.
+    {"nested 64 levels", R"({@L@, "x": @DEEP63@})", {"x: unknown"}},
+    {"nested 65 levels", R"({@L@, "x": @DEEP64@)",
+     {"x" "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
+      "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]"
+      "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested deeper than 64 levels"}},
+    {"nested 100,000 levels", R"({"x": @DEEP@)", {"nested deeper than 64 levels"}},
     {"misspelt field", R"({@L@, "instances": {@F@}, @R@, "instance": {}})",
      {"instance: unknown field"}},
     {"no length", R"({"instances": {@F@}, @R@})", {"length: missing"}},

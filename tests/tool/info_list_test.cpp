@@ -247,17 +247,19 @@ TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
     WriteText(dir / "libvxplatform.so", "a library the deliverables load, not one itself");
     fs::create_directory(dir / "d_folder.vxm");
     ASSERT_EQ(mkfifo((dir / "e_pipe.vxp").c_str(), 0644), 0);  // loading it would wait forever
+    fs::create_symlink("gone.vxm", dir / "f_dangling.vxm");
 
     const ToolResult r = RunTool({"list", dir.Path()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 5u) << r.out;
+    ASSERT_EQ(lines.size(), 6u) << r.out;
     // In name order; each line starts with the file's path.
     EXPECT_EQ(lines[0].rfind(dir / "a_broken.vxm" + "  error: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], dir / "b_fixture.vxm" + "  name \"Fixture\"  id \"test:fixture\"");
     EXPECT_EQ(lines[2].rfind(dir / "c_fixture.vxp" + "  name \"", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], dir / "d_folder.vxm" + "  error: a folder, not a regular file");
     EXPECT_EQ(lines[4], dir / "e_pipe.vxp" + "  error: a FIFO, not a regular file");
+    EXPECT_EQ(lines[5], dir / "f_dangling.vxm" + "  error: a symbolic link to a missing file (gone.vxm)");
 }
 
 // Deliverables that exit, crash or hang while loaded are reported on their

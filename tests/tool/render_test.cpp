@@ -374,6 +374,53 @@ TEST(ToolRender, WavWithNonNumbersIsFedWithAWarning) {
     EXPECT_EQ(out.samples[20], INFINITY);
 }
 
+// Only the frames the render takes are read from an input WAV: a NaN past
+// them draws no warning, and a file far too long to hold in memory (a sparse
+// float WAV of 2^28 frames, 1 GB, the most a read may take being 2^27
+// samples) renders from its first frames.
+TEST(ToolRender, WavLongerThanTheRenderIsReadOnlyAsFarAsItGoes) {
+    TempDir dir;
+    std::vector<float> in(200, 0.25f);
+    in[64] = std::nanf("");
+    WriteWav(dir / "nan_tail.wav", in, 48000);
+
+    // 64 frames of 0.5, then a tail of zeros that exists only as a size.
+    constexpr uint32_t kFrames = uint32_t(1) << 28;
+    WriteWav(dir / "huge.wav", std::vector<float>(64, 0.5f), 48000);
+    {
+        const Sound written = ReadWav(dir / "huge.wav");
+        ASSERT_EQ(written.samples.size(), 64u);
+    }
+    // Patch the sizes in the header (RIFF, "fact" when there, "data") and
+    // extend the file to hold them.
+    std::string bytes = ReadText(dir / "huge.wav");
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    auto put32 = [&bytes](size_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b) bytes[at + b] = char((v >> (8 * b)) & 0xFF);
+    };
+    put32(data + 4, 4 * kFrames);
+    put32(4, uint32_t(data + 8 + 4 * uint64_t(kFrames) - 8));
+    const size_t fact = bytes.find("fact");
+    if (fact != std::string::npos && fact < data) put32(fact + 8, kFrames);
+    WriteText(dir / "huge.wav", bytes);
+    ASSERT_EQ(truncate((dir / "huge.wav").c_str(), off_t(data + 8) + off_t(4) * kFrames), 0);
+
+    for (const auto& [file, first] : {std::pair<const char*, float>{"nan_tail.wav", 0.25f},
+                                      {"huge.wav", 0.5f}}) {
+        SCOPED_TRACE(file);
+        FixturePatch patch;
+        patch.pins = R"("Gain": 1)";
+        patch.inputs = std::string(R"("f.In": {"wav": ")") + file + "\"}";
+        WriteText(dir / "p.json", patch.Text());
+        const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const Sound out = ReadWav(dir / "out/f.Out.wav");
+        EXPECT_EQ(out.samples, std::vector<float>(64, first));
+    }
+}
+
 // Pin names may hold spaces or '/'; the file name keeps [A-Za-z0-9._-] only.
 TEST(ToolRender, RecordedFileNamedAfterInstanceAndPinSanitised) {
     TempDir dir;

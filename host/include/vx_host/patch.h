@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,9 @@ private:
     Router& m_router;
     std::map<std::string, std::weak_ptr<Library>> m_libraries;
     std::vector<std::unique_ptr<Instance>> m_instances;
+    // The instances by name, so that adding and wiring N instances costs N
+    // lookups, not N scans (instances are never removed).
+    std::unordered_map<std::string, Instance*> m_by_name;
     int32_t m_next_id = 0;
 };
 

@@ -11,10 +11,10 @@
 //
 // Missing header bytes count as zeros: an empty input is the valid file.
 //
-// The reader must refuse a file of another size; accept one whose pitch
-// blocks are untouched; when it accepts, hold every block exactly as the
-// file has it, with pitch tables the generators can index; and when it
-// refuses, leave the pitch tables as they were.
+// The reader must refuse a file of another size; accept one whose blocks 1
+// to 7 are untouched; when it accepts, hold every block exactly as the file
+// has it, with wave values within their rows' peaks and the computed pitch
+// tables; and when it refuses, leave the pitch tables as they were.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -122,11 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool read = ReadTableFile(g_path.c_str());
 
     const bool whole = file_size == kTableFileSize;
-    const bool pitch_intact = whole && std::memcmp(g_file.data() + kRegionStart[1],
-                                                   g_valid.data() + kRegionStart[1],
-                                                   2 * kPitchBlockBytes) == 0;
+    const bool intact =
+        whole && std::memcmp(g_file.data(), g_valid.data(), kRegionStart[3]) == 0;
     if (!whole) FUZZ_CHECK(!read);
-    if (pitch_intact) FUZZ_CHECK(read);
+    if (intact) FUZZ_CHECK(read);
     if (!read) {
         FUZZ_CHECK(std::memcmp(t.frequency, g_frequency_mark.data(), kPitchBlockBytes) == 0);
         FUZZ_CHECK(std::memcmp(t.note_row, g_note_row_mark.data(), kPitchBlockBytes) == 0);
@@ -140,14 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(SameBytes(t.sine, 4 * rows, 4 * kRowSize));
         FUZZ_CHECK(SameBytes(t.frequency, kRegionStart[1], kPitchBlockBytes));
         FUZZ_CHECK(SameBytes(t.note_row, kRegionStart[2], kPitchBlockBytes));
-        // What the generators rely on: finite rising frequencies, and whole
-        // rows inside the table for every pitch index they reach.
-        for (int32_t j = 0; j < kPitchTableSize; ++j) {
-            FUZZ_CHECK(std::isfinite(t.frequency[j]));
-            FUZZ_CHECK(j == 0 || t.frequency[j] > t.frequency[j - 1]);
-            FUZZ_CHECK(t.note_row[j] % kRowSize == 0);
-            FUZZ_CHECK(j > kHighestPitchIndex || (t.note_row[j] >= 0 && t.note_row[j] <= kLastNoteRow));
+        // The pitch tables are the computed ones; every wave value is a
+        // number no larger than a row's peak (0.65 for the VintageSaw).
+        FUZZ_CHECK(std::memcmp(g_file.data() + kRegionStart[1], g_valid.data() + kRegionStart[1],
+                               2 * kPitchBlockBytes) == 0);
+        const float* wave_rows[] = {t.saw, t.vintage_saw, t.triangle, t.parabola};
+        for (const float* row : wave_rows) {
+            for (int32_t i = 0; i < kWaveTableSize; ++i) FUZZ_CHECK(std::fabs(row[i]) <= 0.65f);
         }
+        for (int32_t i = 0; i < kRowSize; ++i) FUZZ_CHECK(std::fabs(t.sine[i]) <= 0.5f);
     }
 
     // Back to the valid file for the next input.
