@@ -36,6 +36,21 @@ std::vector<size_t> Highs(const std::vector<float>& v) {
     return out;
 }
 
+// A clock running backwards ten samples a cycle with Cycles 1 V, over its
+// first n samples: the phase starts at 0 (high), is low for the first half
+// of each cycle counted down and high for the second, and every downward
+// crossing of 0 (k = 10, 20, ...) fires an impulse, as at the start.
+void ExpectBackwardsTenSampleCycles(vxtest::ModuleRig& rig, size_t n) {
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t j = k % 10;
+        clock.push_back(k == 0 || j >= 5 ? 0.5f : -0.5f);
+        impulse.push_back(j == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
 // Samples at which the clock rises from -0.5 to +0.5.
 std::vector<size_t> Rises(const std::vector<float>& v) {
     std::vector<size_t> out;
@@ -340,14 +355,7 @@ TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
     rig.Set("Cycles", 1.0);
     rig.Feed("Freq", std::vector<float>(400, -480.0f));  // streaming: never winds down
     rig.host.Run(300);
-    std::vector<float> clock, impulse;
-    for (size_t k = 0; k < 300; ++k) {
-        const size_t j = k % 10;
-        clock.push_back(k == 0 || j >= 5 ? 0.5f : -0.5f);
-        impulse.push_back(j == 0 ? 0.5f : 0.0f);
-    }
-    EXPECT_EQ(rig.Out("Clock"), clock);
-    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    ExpectBackwardsTenSampleCycles(rig, 300);
 }
 
 TEST(TempoClock, TheIdleBlockOfAStaticNegativeFreqRunsTheClockBackwards) {
@@ -359,14 +367,7 @@ TEST(TempoClock, TheIdleBlockOfAStaticNegativeFreqRunsTheClockBackwards) {
     rig.Set("Cycles", 1.0);
     rig.Set("Freq", -4800.0);
     rig.host.Run(64);
-    std::vector<float> clock, impulse;
-    for (size_t k = 0; k < 64; ++k) {
-        const size_t j = k % 10;
-        clock.push_back(k == 0 || j >= 5 ? 0.5f : -0.5f);
-        impulse.push_back(j == 0 ? 0.5f : 0.0f);
-    }
-    EXPECT_EQ(rig.Out("Clock"), clock);
-    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    ExpectBackwardsTenSampleCycles(rig, 64);
     EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
 }
 

@@ -87,6 +87,16 @@ TEST(ToolOutputFiles, OneSetAtATimePerFolder) {
     EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
 
+// Waits for the child pid, which must have ended by sig, leaving folder
+// empty (no temporary file, no folder made for the outputs).
+void ExpectEndedBySignalLeavingNothing(pid_t pid, int sig, const std::string& folder) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(Snapshot(folder), std::vector<std::string>{});
+}
+
 // SIGTERM (or SIGINT, SIGHUP) while files are written ends the process by
 // that signal once the temporaries and the folder made for them are removed.
 TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
@@ -104,11 +114,7 @@ TEST(ToolOutputFiles, SignalWhileWritingLeavesNoTemporaryFile) {
         }
         _exit(0);  // reached only when the signal did not end the process
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
+    ExpectEndedBySignalLeavingNothing(pid, SIGTERM, dir.Path());
 }
 
 // A signal while a file is streamed ends it at the writer's next write, not
@@ -130,11 +136,7 @@ TEST(ToolOutputFiles, SignalStopsAStreamedFileAtItsNextWrite) {
         }
         _exit(0);  // reached only when the signal did not end the process
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_EQ(Snapshot(dir.Path()), std::vector<std::string>{});
+    ExpectEndedBySignalLeavingNothing(pid, SIGINT, dir.Path());
 }
 
 }  // namespace
