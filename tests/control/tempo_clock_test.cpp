@@ -36,6 +36,19 @@ std::vector<size_t> Highs(const std::vector<float>& v) {
     return out;
 }
 
+// A clock running forwards ten samples a cycle with Cycles 3 V, over its
+// first n samples: high for the first half of each cycle, low for the
+// second, an impulse at the start of every third cycle.
+void ExpectTenSampleCyclesImpulseEveryThird(vxtest::ModuleRig& rig, size_t n) {
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < n; ++k) {
+        clock.push_back(k % 10 < 5 ? 0.5f : -0.5f);
+        impulse.push_back(k % 30 == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
 // A clock running backwards ten samples a cycle with Cycles 1 V, over its
 // first n samples: the phase starts at 0 (high), is low for the first half
 // of each cycle counted down and high for the second, and every downward
@@ -98,13 +111,7 @@ TEST(TempoClock, ExactClockAndImpulseSequences) {
     rig.Set("Freq", 4800.0);
     rig.Set("Cycles", 3.0);
     rig.host.Run(70);
-    std::vector<float> clock, impulse;
-    for (size_t k = 0; k < 70; ++k) {
-        clock.push_back(k % 10 < 5 ? 0.5f : -0.5f);
-        impulse.push_back(k % 30 == 0 ? 0.5f : 0.0f);
-    }
-    EXPECT_EQ(rig.Out("Clock"), clock);
-    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    ExpectTenSampleCyclesImpulseEveryThird(rig, 70);
 }
 
 TEST(TempoClock, OneVoltAt48kHzFromThePhaseArithmetic) {
@@ -334,13 +341,7 @@ TEST(TempoClock, StreamingFreqAndCyclesCountAtTheFirstSampleOfEachCall) {
     rig.Feed("Freq", freq);
     rig.Feed("Cycles", cycles);
     rig.host.Run(70);
-    std::vector<float> clock, impulse;
-    for (size_t k = 0; k < 70; ++k) {
-        clock.push_back(k % 10 < 5 ? 0.5f : -0.5f);
-        impulse.push_back(k % 30 == 0 ? 0.5f : 0.0f);
-    }
-    EXPECT_EQ(rig.Out("Clock"), clock);
-    EXPECT_EQ(rig.Out("Impulse"), impulse);
+    ExpectTenSampleCyclesImpulseEveryThird(rig, 70);
 }
 
 TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
