@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/idle_countdown.h"
 #include "vx_sdk2/vx_export.h"
 
@@ -32,7 +32,7 @@ struct Variables {
 };
 
 // The pins in the order the host sees them; no pin sets a flag.
-const panel::PinRow<Variables> kPins[PIN_COUNT] = {
+const vx::PinRow<Variables> kPins[PIN_COUNT] = {
     {{"Input A", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::input_a},
     {{"Input B", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::input_b},
     {{"Match Tolerance", DR_IN, DT_FSAMPLE, "0.00001", nullptr}, &Variables::tolerance},
@@ -62,10 +62,10 @@ inline bool Greater(float a, float b, int16_t match_mode) {
     return match_mode == A_GE_B || a != b;
 }
 
-class Module : public panel::MwModule<Variables> {
+class Module : public vx::PinsFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::MwModule<Variables>(host, host_data, kPins) {}
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 
     void OnPinStatusChange(VXPin*) override {
         // The highest status among the inputs and settings decides.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "converter_gui.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -19,12 +19,12 @@ const panel::AddedPin kPanelPins[] = {
     {DT_FLOAT32, DR_OUT, "On"},
 };
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data) {}
 
     void Open() override {
-        panel::PlainModule<>::Open();
+        vx::SleepFirstModule<>::Open();
         CallHost(HM_SLEEP);
     }
 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "converter_gui.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -21,16 +21,16 @@ struct Variables {
 };
 
 // Bit 0x20000 of the flags is passed to the host as it is.
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"GUI 2 DSP", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x28500}, &Variables::guiToDsp},
     {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x20400}, &Variables::floatIn},
     {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x20000}, &Variables::floatOut},
 };
 
-class Module : public panel::PlainModule<Variables> {
+class Module : public vx::SleepFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::PlainModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 
     void OnPinStatusChange(VXPin* pin) override {
         if (pin == nullptr || pin != GetPin(A_GUI_TO_DSP)) return;

@@ -9,7 +9,7 @@
 
 #include "choice_rounding.h"
 #include "converter_gui.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -38,9 +38,9 @@ enum PassingMode : int16_t {
 // Which side changed last.
 enum Side : int16_t { FLOAT_SIDE = 0, LIST_SIDE = 1, NO_SIDE = 2 };
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data) {}
 };
 
 class GuiModule : public converters::ChoiceGui {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "converter_gui.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -24,20 +24,20 @@ struct Variables {
 };
 
 // Bit 0x20000 of the flags is passed to the host as it is.
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x30100}, &Variables::dspOut},
     {{"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x30500}, &Variables::dspIn},
     {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x20000}, &Variables::floatIn},
     {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x20400}, &Variables::floatOut},
 };
 
-class Module : public panel::PlainModule<Variables> {
+class Module : public vx::SleepFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::PlainModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 
     void Open() override {
-        panel::PlainModule<Variables>::Open();
+        vx::SleepFirstModule<Variables>::Open();
         m_variables.dspOut = 0.0f;
     }
 

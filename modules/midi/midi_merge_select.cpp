@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -17,7 +17,7 @@ struct Variables {
 };
 
 // The pins in the order the host sees them; no pin sets a flag.
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"MIDI In A", DR_IN, DT_MIDI_STREAM, nullptr, nullptr}},
     {{"MIDI In B", DR_IN, DT_MIDI_STREAM, nullptr, nullptr}},
     {{"Select", DR_IN, DT_CHOICE, "0", "A,B,A+B,Off"}, &Variables::select},
@@ -29,10 +29,10 @@ const vx::Identity kIdentity = {"MW_MIDI-AB-Vevezu2->1", "MW_MIDI-AB-Vevezu2->1 
 
 enum Select : int16_t { SELECT_A = 0, SELECT_B = 1, SELECT_BOTH = 2 };
 
-class Module : public panel::MwModule<Variables> {
+class Module : public vx::PinsFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::MwModule<Variables>(host, host_data, kPins) {}
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 
     void OnPinStatusChange(VXPin*) override { CallHost(HM_SLEEP); }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct Variables {
 constexpr int32_t kRepeatingFlags = 0x4 | IO_REPEATING | 0x40;
 
 // The pins in the order the host sees them.
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"MIDI In", DR_IN, DT_MIDI_STREAM, nullptr, nullptr}},
     {{"Select", DR_IN, DT_CHOICE, "1", "range: 0,99"}, &Variables::select},
     {{"MIDI Out", DR_OUT, DT_MIDI_STREAM, nullptr, nullptr}},
@@ -34,13 +34,13 @@ const vx::Identity kIdentity = {"MW_RIDEZidiri1->M", "MW_RIDEZidiri1->M 1.1+",
 // The pins before the outputs: output k is pin k + 1.
 constexpr int32_t kPinsBeforeOutputs = 2;
 
-class Module : public panel::MwModule<Variables> {
+class Module : public vx::PinsFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::MwModule<Variables>(host, host_data, kPins) {}
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 
     void Open() override {
-        panel::MwModule<Variables>::Open();
+        vx::PinsFirstModule<Variables>::Open();
         m_output_count = CallHost(HM_PIN_COUNT) - kPinsBeforeOutputs;
     }
 

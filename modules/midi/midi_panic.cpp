@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct Variables {
 };
 
 // The pins in the order the host sees them; no pin sets a flag.
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Gate", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::gate},
     {{"Message", DR_IN, DT_CHOICE, "0", "All Notes Off,Reset All Controllers,Both"},
      &Variables::message},
@@ -39,10 +39,10 @@ enum Message : int16_t { ALL_NOTES_OFF = 0, RESET_CONTROLLERS = 1, BOTH = 2 };
 constexpr int32_t kAllNotesOff = 0x7BB0;       // controller 123
 constexpr int32_t kResetControllers = 0x79B0;  // controller 121
 
-class Module : public panel::SleepingModule<Variables> {
+class Module : public vx::SleepingModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::SleepingModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepingModule<Variables>(host, host_data, kPins) {}
 
     void Open() override {
         SetProcessFunction(&Module::ProcessGateEdge);

@@ -10,7 +10,7 @@
 #include "midi_rule.h"
 #include "midi_rule_engine.h"
 #include "midi_rule_file.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/pin_declaration.h"
 #include "vx_sdk2/vx_export.h"
 
@@ -52,9 +52,9 @@ enum RuleSource : int16_t { SOURCE_TEXT_ENTRY = 0, SOURCE_FILE = 1 };
 // The buffer the host writes the rule file's full path into.
 constexpr int32_t kFilePathSize = 300;
 
-class Module : public panel::MwModule<>, private midi_rules::MidiSink {
+class Module : public vx::PinsFirstModule<>, private midi_rules::MidiSink {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::MwModule<>(host, host_data) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::PinsFirstModule<>(host, host_data) {}
     ~Module() override {}
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {

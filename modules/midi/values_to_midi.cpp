@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "message_from_values.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct Variables {
 // 0x20000 is passed to the host as it stands.
 constexpr int32_t kHostFlag = 0x20000;
 
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Trigger MIDI from ", DR_IN, DT_CHOICE, "1",
       "Trigger=1,Combined,Status,Channel,Data 1,Data 2",
       kHostFlag | IO_ALSO_DSP | IO_UI_COMMUNICATION},
@@ -72,10 +72,10 @@ const vx::Identity kIdentity = {
     "Parameter changes reflect in the output immediately.",
     VX_SDK_VERSION_2230};
 
-class Module : public panel::SleepFirstModule<Variables> {
+class Module : public vx::SleepFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::SleepFirstModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 
     void OnPinStatusChange(VXPin* pin) override {
         const int32_t t = pin->GetIndex();

@@ -6,7 +6,7 @@
 // writes, the last about 0.0096978.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 enum Pin : int32_t { BOOL, FLOAT, INT, TEXT, ANIMATION_POSITION, MOUSE_DOWN };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Bool", DR_OUT, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Int", DR_OUT, DT_INT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -30,9 +30,9 @@ constexpr vx::Identity kIdentity =
 constexpr float kFade = 0.9f;
 constexpr float kStopLevel = 0.01f;
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

@@ -8,7 +8,7 @@
 // Max and any other value below Min gives Min; a NaN passes unchanged.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 enum Pin : int32_t { INPUT, MAX, MIN, OUTPUT };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Input", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Max", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Min", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -30,9 +30,9 @@ constexpr vx::Identity kIdentity = panel::SameNameIdentity(
 // Which of Input and Output changed last.
 enum Source : int16_t { FROM_INPUT = 1, FROM_OUTPUT = 2 };
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::FlagGuardedGui {

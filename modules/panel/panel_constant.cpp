@@ -3,7 +3,7 @@
 // written into either "Out" pin from outside lasts until the next tick.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -20,7 +20,7 @@ struct Variables {
 
 constexpr int32_t kFlags = IO_UI_COMMUNICATION | IO_ALSO_DSP | 0x20000;  // 0x28400
 
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Out", DR_IN, DT_FLOAT32, "0.f", nullptr, kFlags}, &Variables::out_in},
     {{"Out", DR_OUT, DT_FLOAT32, "0.f", nullptr, kFlags}, &Variables::out},
     {{"Value", DR_SETTING, DT_FLOAT32, "0.f", nullptr, kFlags}, &Variables::value},
@@ -28,10 +28,10 @@ const panel::PinRow<Variables> kPins[] = {
 
 constexpr vx::Identity kIdentity = panel::SameNameIdentity("JY DivorUdiRuraro", "");
 
-class Module : public panel::JyModule<Variables> {
+class Module : public vx::SleepFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::JyModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

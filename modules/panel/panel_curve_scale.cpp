@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "curve_scale_math.h"
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -34,7 +34,7 @@ struct Variables {
 constexpr int32_t kShared = IO_UI_COMMUNICATION | IO_ALSO_DSP;  // 0x8400
 constexpr int32_t kSharedExtra = kShared | 0x20000;              // 0x28400
 
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"In Linear", DR_IN, DT_FLOAT32, "", nullptr, kShared}, &Variables::in_linear},
     {{"Out Exp", DR_OUT, DT_FLOAT32, "", nullptr, kShared}, &Variables::out_exp},
     {{"Base", DR_SETTING, DT_FLOAT32, "10", nullptr, kShared}, &Variables::base},
@@ -48,10 +48,10 @@ const panel::PinRow<Variables> kPins[] = {
 
 constexpr vx::Identity kIdentity = panel::SameNameIdentity("JY RadOzodad", "v 0.2");
 
-class Module : public panel::JyModule<Variables> {
+class Module : public vx::SleepFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::JyModule<Variables>(host, host_data, kPins) {}
+        : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

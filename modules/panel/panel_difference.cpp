@@ -4,7 +4,7 @@
 // new instance adds them here.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -22,9 +22,9 @@ const panel::AddedPin kPins[] = {
 const panel::MwIdentity kIdentity = {"MW_VizadEzodorir", "2.0.0.1",
                                      "MW_VizadEzodorir module v2.0", nullptr, 2190};
 
-class Module : public panel::MwModule<> {
+class Module : public vx::PinsFirstModule<> {
 public:
-    using panel::MwModule<>::MwModule;
+    using vx::PinsFirstModule<>::PinsFirstModule;
 };
 
 class GuiModule : public panel::BusyGuardedGui {

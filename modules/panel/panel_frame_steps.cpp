@@ -5,7 +5,7 @@
 // position.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 #include "vx_sdk2/float_to_int.h"
@@ -14,7 +14,7 @@ namespace {
 
 enum Pin : int32_t { ANIMATION_POSITION, ANIM_OUT, STEPS, ENABLED };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Animation Position", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"AnimOut", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Steps", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -23,9 +23,9 @@ const panel::PinRow<> kPins[] = {
 
 constexpr vx::Identity kIdentity = panel::SameNameIdentity("wk:VedAvivadod2", "");
 
-class Module : public panel::WkModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::WkModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 // The position moved to the nearest of 0, 1/n, ..., 1 for n = steps - 1

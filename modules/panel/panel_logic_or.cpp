@@ -5,7 +5,7 @@
 // false.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -20,7 +20,7 @@ struct Variables {
     bool input;
 };
 
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Output", DR_OUT, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}, &Variables::output},
     {{"Input", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &Variables::input},
 };
@@ -30,10 +30,10 @@ const panel::PinRow<Variables> kPins[] = {
 const panel::MwIdentity kIdentity = {"MW_RuvazovIv", nullptr, nullptr, "v1.0.1",
                                      panel::kPanelSdkVersion};
 
-class Module : public panel::MwModule<Variables> {
+class Module : public vx::PinsFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::MwModule<Variables>(host, host_data, kPins) {}
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

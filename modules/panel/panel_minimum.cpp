@@ -8,7 +8,7 @@
 // never taken.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -33,7 +33,7 @@ constexpr float kStart = 1e37f;
 bool Replaces(float v, float r) { return v < r; }
 #endif
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{PANEL_RESULT_NAME, DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{PANEL_RESULT_NAME, DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Value", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x44C}},
@@ -42,9 +42,9 @@ const panel::PinRow<> kPins[] = {
 // No pin index is left out.
 constexpr int32_t kNone = -1;
 
-class Module : public panel::MwModule<> {
+class Module : public vx::PinsFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::MwModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::PinsFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::BusyGuardedGui {

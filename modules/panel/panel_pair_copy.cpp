@@ -4,7 +4,7 @@
 // "Float R-Out"); the other pair is left alone.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 enum Pin : int32_t { L_IN, L_OUT, R_IN, R_OUT };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Float L-In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Float L-Out", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Float R-In", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -22,9 +22,9 @@ const panel::PinRow<> kPins[] = {
 constexpr vx::Identity kIdentity =
     panel::SameNameIdentity("QN-Float-Rodavozo", "QN-Float-Rodavozo v1.2 : QN-modules");
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::FlagGuardedGui {

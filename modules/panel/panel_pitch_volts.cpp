@@ -6,7 +6,7 @@
 // frequency. The audio side declares no pins; a new instance adds them here.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_identity.h"
 #include "two_way_volts_gui.h"
 #include "volt_scales.h"
@@ -29,9 +29,9 @@ enum Scale : int32_t { VOLT_PER_OCTAVE = 0, VOLT_PER_KHZ = 1 };
 const panel::MwIdentity kIdentity = {"MW_ViViVozuv2", "1.0", "MW_ViViVozuv2 module v1.0.1",
                                      nullptr, panel::kPanelSdkVersion};
 
-class Module : public panel::MwModule<> {
+class Module : public vx::PinsFirstModule<> {
 public:
-    using panel::MwModule<>::MwModule;
+    using vx::PinsFirstModule<>::PinsFirstModule;
 };
 
 class GuiModule : public panel::TwoWayVoltsGui {

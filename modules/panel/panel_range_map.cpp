@@ -13,7 +13,7 @@
 // reporting it.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 enum Pin : int32_t { INPUT, IN_LOW, IN_HIGH, OUT_LOW, OUT_HIGH, SCALE_OUT_IN, SCALE_OUT };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Input", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"In_Low", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"In_High", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -34,9 +34,9 @@ const panel::PinRow<> kPins[] = {
 constexpr vx::Identity kIdentity =
     panel::SameNameIdentity("panel_range_map", "panel_range_map : QN-modules");
 
-class Module : public panel::PlainModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::PlainModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

@@ -3,7 +3,7 @@
 // writes nothing.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 enum Pin : int32_t { TRIGGER, IN, OUT };
 
-const panel::PinRow<> kPins[] = {
+const vx::PinRow<> kPins[] = {
     {{"Trigger", DR_IN, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
@@ -20,9 +20,9 @@ const panel::PinRow<> kPins[] = {
 constexpr vx::Identity kIdentity =
     panel::SameNameIdentity("wk:VizevUvozovo", "Passes input to output when triggered.");
 
-class Module : public panel::WkModule<> {
+class Module : public vx::SleepFirstModule<> {
 public:
-    Module(VXHostCallback host, int32_t host_data) : panel::WkModule<>(host, host_data, kPins) {}
+    Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
 class GuiModule : public panel::PanelGui {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 #include "vx_platform/platform.h"
@@ -35,7 +35,7 @@ struct Variables {
     bool right_to_left;
 };
 
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Value Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION},
      &Variables::value_out},
     {{"Choice", DR_IN, DT_CHOICE, nullptr, nullptr, 0xC00}, &Variables::choice},
@@ -51,10 +51,10 @@ const panel::MwIdentity kIdentity = {"MW_VozuzUvudarOzad->1", "2.0",
 // bytes, terminator included.
 constexpr int32_t kListCapacity = 1024;
 
-class Module : public panel::MwModule<Variables> {
+class Module : public vx::PinsFirstModule<Variables> {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : panel::MwModule<Variables>(host, host_data, kPins) {}
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 };
 
 // "0", then ",1" ... ",n-1": the numbers of n inputs ("0" for n <= 1).

@@ -6,7 +6,7 @@
 // audio side declares no pins; a new instance adds them here.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_identity.h"
 #include "two_way_volts_gui.h"
 #include "volt_scales.h"
@@ -23,9 +23,9 @@ const panel::AddedPin kPins[] = {
 const panel::MwIdentity kIdentity = {"MW_veDuVarod2", "1.0", "MW_veDuVarod2 module v1.0.1",
                                      nullptr, panel::kPanelSdkVersion};
 
-class Module : public panel::MwModule<> {
+class Module : public vx::PinsFirstModule<> {
 public:
-    using panel::MwModule<>::MwModule;
+    using vx::PinsFirstModule<>::PinsFirstModule;
 };
 
 // Pins: "Time (ms)" in and out, then Volts in and out.

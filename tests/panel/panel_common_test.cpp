@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 #include "words.h"
@@ -67,16 +67,16 @@ struct TableVariables {
     bool flag;
 };
 
-const panel::PinRow<TableVariables> kTable[] = {
+const vx::PinRow<TableVariables> kTable[] = {
     {{"Gain", DR_SETTING, DT_FLOAT32, "10", nullptr, 0x28400}, &TableVariables::gain},
     {{"Plain", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Choice", DR_IN, DT_CHOICE, nullptr, nullptr, 0xC00}, &TableVariables::choice},
     {{"Flag", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &TableVariables::flag},
 };
 
-class TableModule : public panel::PlainModule<TableVariables> {
+class TableModule : public vx::SleepFirstModule<TableVariables> {
 public:
-    TableModule() : panel::PlainModule<TableVariables>(nullptr, 0, kTable) {}
+    TableModule() : vx::SleepFirstModule<TableVariables>(nullptr, 0, kTable) {}
     TableVariables& Variables() { return m_variables; }
 };
 
@@ -118,7 +118,7 @@ TEST(PanelPinTable, DeclaresEachRowWithTheAddressOfItsOwnVariable) {
 }
 
 TEST(PanelPinTable, ModuleWithoutTableDeclaresNothing) {
-    panel::MwModule<> module(nullptr, 0);
+    vx::PinsFirstModule<> module(nullptr, 0);
     VXPinProperties p{};
     EXPECT_FALSE(module.GetPinProperties(0, &p));
 }

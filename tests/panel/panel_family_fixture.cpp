@@ -4,7 +4,7 @@
 // from the shared family base, with a pin table shaped like that family's.
 #include <cstdint>
 
-#include "panel_audio.h"
+#include "vx_sdk2/sleeping_module.h"
 #include "panel_gui.h"
 #include "panel_identity.h"
 
@@ -16,21 +16,21 @@ struct Variables {
     bool output;
     bool input;
 };
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"Output", DR_OUT, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}, &Variables::output},
     {{"Input", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &Variables::input},
 };
 const panel::MwIdentity kIdentity = {"MW_Fixture", "2.0", nullptr, "v2.0", 2190};
-using Base = panel::MwModule<Variables>;
+using Base = vx::PinsFirstModule<Variables>;
 #elif PANEL_FIXTURE_FAMILY == 2
 struct Variables {};
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"In", DR_IN, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
     {{"Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION}},
 };
 constexpr vx::Identity kIdentity =
     panel::SameNameIdentity("wk:Fixture", "Fixture of the wk family.");
-using Base = panel::WkModule<Variables>;
+using Base = vx::SleepFirstModule<Variables>;
 #elif PANEL_FIXTURE_FAMILY == 3
 // Shaped like the JY modules: float variables, default texts, and pins kept
 // on the audio side too.
@@ -38,12 +38,12 @@ struct Variables {
     float gain;
     float in;
 };
-const panel::PinRow<Variables> kPins[] = {
+const vx::PinRow<Variables> kPins[] = {
     {{"In", DR_IN, DT_FLOAT32, "", nullptr, IO_UI_COMMUNICATION | IO_ALSO_DSP}, &Variables::in},
     {{"Gain", DR_SETTING, DT_FLOAT32, "10", nullptr, 0x28400}, &Variables::gain},
 };
 constexpr vx::Identity kIdentity = panel::SameNameIdentity("JY Fixture", "");
-using Base = panel::JyModule<Variables>;
+using Base = vx::SleepFirstModule<Variables>;
 #else
 #error "PANEL_FIXTURE_FAMILY must be 1 (MW), 2 (wk) or 3 (JY)"
 #endif
