@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "vx_sdk/VXModule_base.h"
+#include "vx_sdk/idle_countdown.h"
+#include "vx_sdk/pin_table.h"
 
 namespace {
 
@@ -92,6 +94,94 @@ void Add(Recorder& m, uint32_t stamp, int32_t id, int32_t type = ET_PROGRAM_CHAN
 
 void Process(Recorder& m, int32_t frames, int32_t offset = 0) {
     m.Record()->process(m.Record(), offset, frames);
+}
+
+// A pin table of this interface declares the variable, direction, data type
+// and name of a row and leaves every other field as the host passed it, even
+// where the row names a default, a list or flags; an index outside the table
+// declares nothing. A row may name an element of an array member; one past
+// the array's end names no variable.
+TEST(LegacyWrapper, PinTableWritesOnlyVariableDirectionTypeAndName) {
+    struct Variables {
+        float* in;
+        int16_t mode;
+        const char* texts[2];
+    };
+    const vx::PinRow<Variables> rows[] = {
+        {{"In", DR_IN, DT_FSAMPLE}, &Variables::in},
+        {{"Mode", DR_SETTING, DT_CHOICE, "1", "a,b", IO_PRIVATE}, &Variables::mode},
+        {{"Label", DR_OUT, DT_STRING}},
+        {{"Text 2", DR_IN, DT_STRING}, {&Variables::texts, 1}},
+        {{"Text 3", DR_IN, DT_STRING}, {&Variables::texts, 2}},
+    };
+    Variables variables{};
+    const struct {
+        int32_t index;
+        bool declared;
+        void* variable;
+        int32_t direction, datatype;
+        const char* name;
+    } cases[] = {
+        {0, true, &variables.in, DR_IN, DT_FSAMPLE, "In"},
+        {1, true, &variables.mode, DR_SETTING, DT_CHOICE, "Mode"},
+        {2, true, nullptr, DR_OUT, DT_STRING, "Label"},
+        {3, true, &variables.texts[1], DR_IN, DT_STRING, "Text 2"},
+        {4, true, nullptr, DR_IN, DT_STRING, "Text 3"},
+        {5, false, nullptr, 0, 0, nullptr},
+        {-1, false, nullptr, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        VXPinProperties p;
+        std::memset(&p, 0x5A, sizeof p);
+        VXPinProperties untouched;
+        std::memset(&untouched, 0x5A, sizeof untouched);
+        EXPECT_EQ(legacy::DeclarePinRow(rows, c.index, variables, &p), c.declared);
+        if (!c.declared) {
+            EXPECT_EQ(std::memcmp(&p, &untouched, sizeof p), 0);
+            continue;
+        }
+        EXPECT_EQ(p.variable, c.variable);
+        EXPECT_EQ(p.direction, c.direction);
+        EXPECT_EQ(p.datatype, c.datatype);
+        EXPECT_STREQ(p.name, c.name);
+        EXPECT_EQ(p.default_value, untouched.default_value);
+        EXPECT_EQ(p.extra, untouched.extra);
+        EXPECT_EQ(p.flags, untouched.flags);
+        EXPECT_EQ(p.spare, untouched.spare);
+    }
+}
+
+// The idle countdown of this interface: the frames of each call counted down
+// (stopping at 0), and a request to sleep only once the count is used up,
+// while the module may sleep and no event waits in the queue.
+TEST(LegacyWrapper, IdleCountdownSleepsOnlyWithNothingQueued) {
+    g_host = FakeHost{};
+    Recorder m;
+    int32_t countdown = 100;
+    const struct {
+        int32_t frames;
+        bool may_sleep;
+        bool queued;
+        int32_t left;
+        bool sleeps;
+    } calls[] = {
+        {60, true, false, 40, false},  // 40 left
+        {40, true, true, 0, false},    // used up, but an event waits
+        {1, false, false, 0, false},   // used up, but the module must not sleep
+        {1, true, false, 0, true},     // used up, free to sleep
+        {0, true, false, 0, true},     // and on every call after
+    };
+    for (const auto& c : calls) {
+        g_host.requests.clear();
+        if (c.queued) Add(m, 0, 1);
+        legacy::CountDownToSleep(m, countdown, c.frames, c.may_sleep);
+        EXPECT_EQ(countdown, c.left) << c.frames;
+        EXPECT_EQ(std::count(g_host.requests.begin(), g_host.requests.end(), LH_SLEEP),
+                  c.sleeps ? 1 : 0)
+            << c.frames;
+        if (c.queued) Process(m, 1);  // hands the event over
+    }
 }
 
 TEST(LegacyWrapper, RecordAndEmptyQueue) {

@@ -7,15 +7,15 @@
 #include <cstdint>
 
 #include "vx_sdk2/VXModule_base.h"
+#include "vx_sdk2/block_countdown.h"
 
 namespace vx {
 
-// Subtracts this call's frames from countdown (set to BlockSize when the idle
-// function was chosen) and asks to sleep once it is at or below 0. The count
-// stops at 0, so a host that keeps calling for hours never overflows it.
+// Counts down this call's frames (CountDownFrames; countdown set to
+// BlockSize when the idle function was chosen) and asks to sleep once the
+// count is used up.
 inline void CountDownToSleep(VXModule_base& module, int32_t& countdown, int32_t sampleFrames) {
-    countdown = countdown > sampleFrames ? countdown - sampleFrames : 0;
-    if (countdown <= 0) module.CallHost(HM_SLEEP);
+    if (CountDownFrames(countdown, sampleFrames)) module.CallHost(HM_SLEEP);
 }
 
 // Adds one to a count of samples that may keep running as long as the host

@@ -42,6 +42,11 @@ public:
     PinVariable(std::nullptr_t) {}
     template <class T>
     PinVariable(T V::*member) : m_offset(OffsetOf(member)) {}
+    // Element element of an array member (a row of pins of one kind); an
+    // element past the array's end names no variable.
+    template <class T, std::size_t N>
+    PinVariable(T (V::*array)[N], std::size_t element)
+        : m_offset(element < N ? OffsetOf(array) + std::ptrdiff_t(element * sizeof(T)) : -1) {}
 
     // The member's address inside variables, or null for a pin without one.
     void* In(V& variables) const {
