@@ -7,13 +7,25 @@
 #include <new>
 
 #include "vx_sdk/VXModule_base.h"
+#include "vx_sdk/idle_countdown.h"
+#include "vx_sdk/pin_table.h"
 
 namespace {
 
-enum Pin : int32_t { INPUT, GATE, OUTPUT, PIN_COUNT };
+enum Pin : int32_t { INPUT, GATE, OUTPUT };
 
-const char* const kPinNames[PIN_COUNT] = {"Input", "Gate", "Output"};
-const int32_t kPinDirections[PIN_COUNT] = {DR_IN, DR_IN, DR_OUT};
+struct Variables {
+    float* input;
+    float* gate;
+    float* output;
+};
+
+// The pins in the order the host sees them.
+const vx::PinRow<Variables> kPins[] = {
+    {{"Input", DR_IN, DT_FSAMPLE}, &Variables::input},
+    {{"Gate", DR_IN, DT_FSAMPLE}, &Variables::gate},
+    {{"Output", DR_OUT, DT_FSAMPLE}, &Variables::output},
+};
 
 class Module : public legacy::VXModule_base {
 public:
@@ -29,13 +41,7 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_input, &m_gate, &m_output};
-        p->variable = variables[index];
-        p->direction = kPinDirections[index];
-        p->datatype = DT_FSAMPLE;
-        p->name = kPinNames[index];
-        return true;
+        return legacy::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void OnPinStatusChange(legacy::VXPin* pin) override {
@@ -58,9 +64,9 @@ public:
     }
 
     void ProcessGate(int32_t buffer_offset, int32_t sampleFrames) {
-        const float* const input = m_input + buffer_offset;
-        const float* const gate = m_gate + buffer_offset;
-        float* const output = m_output + buffer_offset;
+        const float* const input = m_pins.input + buffer_offset;
+        const float* const gate = m_pins.gate + buffer_offset;
+        float* const output = m_pins.output + buffer_offset;
         for (int32_t k = 0; k < sampleFrames; ++k) {
             const float x = input[k];
             const float g = gate[k];
@@ -95,9 +101,8 @@ public:
         const uint32_t chosen = m_wind_downs;
         ProcessGate(buffer_offset, sampleFrames);
         if (m_wind_downs != chosen) return;
-        m_idle_count = m_idle_count > sampleFrames ? m_idle_count - sampleFrames : 0;
-        if (m_output_status < ST_STREAMING && m_idle_count <= 0 && !EventsPending())
-            CallHost(LH_SLEEP);
+        legacy::CountDownToSleep(*this, m_idle_count, sampleFrames,
+                                 m_output_status < ST_STREAMING);
     }
 
 private:
@@ -116,11 +121,9 @@ private:
         m_winding_down = false;
     }
 
-    float* m_input = nullptr;
+    Variables m_pins{};
     float m_prev_input = 0.0f;
-    float* m_gate = nullptr;
     float m_prev_gate = 0.0f;
-    float* m_output = nullptr;
     bool m_first_report = true;
     int32_t m_idle_count = 0;
     int32_t m_output_status = ST_CHANGED;

@@ -5,10 +5,21 @@
 #include <new>
 
 #include "vx_sdk/VXModule_base.h"
+#include "vx_sdk/idle_countdown.h"
+#include "vx_sdk/pin_table.h"
 
 namespace {
 
 enum Pin : int32_t { IMPULSE };
+
+struct Variables {
+    float* impulse;
+};
+
+// The pins in the order the host sees them.
+const vx::PinRow<Variables> kPins[] = {
+    {{"Impulse", DR_OUT, DT_FSAMPLE}, &Variables::impulse},
+};
 
 constexpr float kPulse = 0.5f;  // 5 V
 
@@ -28,12 +39,7 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index != IMPULSE) return false;
-        p->variable = &m_output;
-        p->direction = DR_OUT;
-        p->datatype = DT_FSAMPLE;
-        p->name = "Impulse";
-        return true;
+        return legacy::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void Open() override {
@@ -56,7 +62,7 @@ public:
     virtual void ProcessPulse(int32_t buffer_offset, int32_t sampleFrames) {
         m_idle_count = BlockSize();
         SetProcessFunction(&Module::ProcessPulseWindDown);
-        float* const output = m_output + buffer_offset;
+        float* const output = m_pins.impulse + buffer_offset;
         for (int32_t k = 0; k < sampleFrames; ++k) {
             output[k] = m_pending;
             m_pending = 0.0f;
@@ -66,8 +72,7 @@ public:
 
     void ProcessPulseWindDown(int32_t buffer_offset, int32_t sampleFrames) {
         ProcessPulse(buffer_offset, sampleFrames);
-        m_idle_count = m_idle_count > sampleFrames ? m_idle_count - sampleFrames : 0;
-        if (m_idle_count <= 0 && !EventsPending()) CallHost(LH_SLEEP);
+        legacy::CountDownToSleep(*this, m_idle_count, sampleFrames);
     }
 
 private:
@@ -75,7 +80,7 @@ private:
         if (legacy::VXPin* out = GetPin(IMPULSE)) out->TransmitStatus(SampleClock(), status);
     }
 
-    float* m_output = nullptr;
+    Variables m_pins{};
     float m_pending = 0.0f;
     int32_t m_idle_count = 0;
 };
