@@ -16,24 +16,32 @@
 
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { MODE, INPUT, AMOUNT, LEVEL, OUTPUT, PIN_COUNT };
+enum Pin : int32_t { MODE, INPUT, AMOUNT, LEVEL, OUTPUT };
+
+enum Mode : int16_t { MODE_0DB = 0, MODE_MINUS_6DB = 1 };
+
+struct Variables {
+    int16_t mode = MODE_MINUS_6DB;
+    float* input = nullptr;
+    float* amount_in = nullptr;
+    float* level_in = nullptr;
+    float* output = nullptr;
+};
 
 // The pins in the order the host sees them; no pin sets a flag. Amount's
 // extra text is its range in volts.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Mode", DR_IN, DT_CHOICE, "1", "0dB,-6dB"},
-    {"Input", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Amount", DR_IN, DT_FSAMPLE, "0", "9.99,-9.99,9.99,-9.99"},
-    {"Level", DR_IN, DT_FSAMPLE, "10", nullptr},
-    {"Output", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+const vx::PinRow<Variables> kPins[] = {
+    {{"Mode", DR_IN, DT_CHOICE, "1", "0dB,-6dB"}, &Variables::mode},
+    {{"Input", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::input},
+    {{"Amount", DR_IN, DT_FSAMPLE, "0", "9.99,-9.99,9.99,-9.99"}, &Variables::amount_in},
+    {{"Level", DR_IN, DT_FSAMPLE, "10", nullptr}, &Variables::level_in},
+    {{"Output", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::output},
 };
-
-enum Mode : int16_t { MODE_0DB = 0, MODE_MINUS_6DB = 1 };
 
 // Amount 1.0 would make k infinite (and the output NaN); the float just
 // below it gives the same hard clip with a finite k.
@@ -97,19 +105,15 @@ public:
         if (status <= ST_CHANGED) {
             m_idle_count = BlockSize();
             SetProcessFunction(&Module::ProcessShapeIdle);
-        } else if (m_mode == MODE_0DB) {
+        } else if (m_pins.mode == MODE_0DB) {
             SetProcessFunction(&Module::ProcessShape0dB);
-        } else if (m_mode == MODE_MINUS_6DB) {
+        } else if (m_pins.mode == MODE_MINUS_6DB) {
             SetProcessFunction(&Module::ProcessShapeMinus6dB);
         }
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_mode, &m_input, &m_amount_in, &m_level_in,
-                                            &m_output};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void ProcessShape0dB(int32_t buffer_offset, int32_t sampleFrames) {
@@ -119,7 +123,7 @@ public:
         Shape<MODE_MINUS_6DB>(buffer_offset, sampleFrames);
     }
     void ProcessShapeIdle(int32_t buffer_offset, int32_t sampleFrames) {
-        if (m_mode == MODE_MINUS_6DB) {
+        if (m_pins.mode == MODE_MINUS_6DB) {
             Shape<MODE_MINUS_6DB>(buffer_offset, sampleFrames);
         } else {
             Shape<MODE_0DB>(buffer_offset, sampleFrames);
@@ -131,10 +135,10 @@ private:
     // Everything in double, rounded to float once per sample.
     template <Mode kMode>
     void Shape(int32_t buffer_offset, int32_t sampleFrames) {
-        const float* const input = m_input + buffer_offset;
-        const float* const amount = m_amount_in + buffer_offset;
-        const float* const level = m_level_in + buffer_offset;
-        float* const output = m_output + buffer_offset;
+        const float* const input = m_pins.input + buffer_offset;
+        const float* const amount = m_pins.amount_in + buffer_offset;
+        const float* const level = m_pins.level_in + buffer_offset;
+        float* const output = m_pins.output + buffer_offset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
             const double k = CurveParameter(amount[i]);
             if (kMode == MODE_0DB) {
@@ -145,11 +149,7 @@ private:
         }
     }
 
-    int16_t m_mode = MODE_MINUS_6DB;
-    float* m_input = nullptr;
-    float* m_amount_in = nullptr;
-    float* m_level_in = nullptr;
-    float* m_output = nullptr;
+    Variables m_pins;
     int32_t m_idle_count = 0;  // samples the idle function runs before it sleeps
 };
 

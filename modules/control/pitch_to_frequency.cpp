@@ -14,23 +14,30 @@
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/float_setting.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { VOLTS, FREQ, FREQ_UNIT, PRECISION, PIN_COUNT };
-
-// The pins in the order the host sees them; no pin sets a flag.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Volts", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Freq", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Freq Unit", DR_SETTING, DT_CHOICE, "1", "Hz,kHz"},
-    {"Precision", DR_SETTING, DT_CHOICE, "1", "Fast,Accurate"},
-};
+enum Pin : int32_t { VOLTS, FREQ, FREQ_UNIT, PRECISION };
 
 enum FreqUnit : int16_t { UNIT_HZ = 0, UNIT_KHZ = 1 };
 enum Precision : int16_t { PRECISION_FAST = 0, PRECISION_ACCURATE = 1 };
+
+struct Variables {
+    float* volts_in = nullptr;
+    float* freq_out = nullptr;
+    int16_t freq_unit = UNIT_KHZ;
+    int16_t precision = PRECISION_ACCURATE;
+};
+
+// The pins in the order the host sees them; no pin sets a flag.
+const vx::PinRow<Variables> kPins[] = {
+    {{"Volts", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::volts_in},
+    {{"Freq", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::freq_out},
+    {{"Freq Unit", DR_SETTING, DT_CHOICE, "1", "Hz,kHz"}, &Variables::freq_unit},
+    {{"Precision", DR_SETTING, DT_CHOICE, "1", "Fast,Accurate"}, &Variables::precision},
+};
 
 // 2^volts times this is 440 Hz at 5 volts (440 / 32), in volts of the output.
 constexpr float kHzScale = 1.375f;
@@ -48,7 +55,7 @@ public:
         VXModule_base::Open();
         // The host has written the stored unit; the scale holds from the
         // first block on, not only after a unit notification.
-        m_scale = ScaleFor(m_freq_unit);
+        m_scale = ScaleFor(m_pins.freq_unit);
         SetProcessFunction(&Module::ProcessPitchToFrequency);
         // Asked for, not used; the buffer's size goes with it.
         char vendor[kVendorTextSize] = {};
@@ -62,7 +69,7 @@ public:
         const VXPin* volts = GetPin(VOLTS);
         int32_t status = volts ? volts->GetStatus() : ST_STATIC;
         if (pin->GetIndex() == FREQ_UNIT) {
-            m_scale = ScaleFor(m_freq_unit);
+            m_scale = ScaleFor(m_pins.freq_unit);
             if (status < ST_CHANGED) status = ST_CHANGED;
         }
         if (VXPin* out = GetPin(FREQ)) out->TransmitStatus(SampleClock(), status);
@@ -75,19 +82,16 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_volts_in, &m_freq_out, &m_freq_unit, &m_precision};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void ProcessPitchToFrequency(int32_t buffer_offset, int32_t sampleFrames) {
         const vx::DefaultFloatSetting fp;  // round to nearest until return
-        const float* const volts = m_volts_in + buffer_offset;
-        float* const freq = m_freq_out + buffer_offset;
+        const float* const volts = m_pins.volts_in + buffer_offset;
+        float* const freq = m_pins.freq_out + buffer_offset;
         const float scale = m_scale;
         // Precision is read once per call.
-        if (m_precision != PRECISION_FAST) {
+        if (m_pins.precision != PRECISION_FAST) {
             for (int32_t i = 0; i < sampleFrames; ++i)
                 freq[i] = pitch_exp2::Exp2Accurate(volts[i]) * scale;
         } else {
@@ -104,10 +108,7 @@ public:
 private:
     static float ScaleFor(int16_t unit) { return unit == UNIT_HZ ? kHzScale : kKhzScale; }
 
-    float* m_volts_in = nullptr;
-    float* m_freq_out = nullptr;
-    int16_t m_freq_unit = UNIT_KHZ;
-    int16_t m_precision = PRECISION_ACCURATE;
+    Variables m_pins;
     float m_scale = kKhzScale;
     int32_t m_idle_count = 0;  // samples the idle function runs before it sleeps
 };

@@ -18,7 +18,7 @@
 #include "vx_sdk2/float_setting.h"
 #include "vx_sdk2/float_to_int.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -33,22 +33,6 @@ enum Pin : int32_t {
     OFF_ON,
     OUTPUT,
     RESOLUTION,
-    PIN_COUNT
-};
-
-// The pins in the order the host sees them; no pin sets a flag. Resolution's
-// items are volts: the quantum a wrap lands one step past the far bound with.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Pulse In", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Step Amount", DR_IN, DT_FSAMPLE, "1", nullptr},
-    {"Start", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"End", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Reset", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Mode", DR_IN, DT_CHOICE, "0", "Continuous,Stop at Bounds,Wrap at Bounds,Reverse at Bounds"},
-    {"Off/On", DR_IN, DT_CHOICE, "1", "Off,On"},
-    {"Output", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Resolution", DR_SETTING, DT_CHOICE, "0",
-     "<Auto>=0,1,Step Amount=2,0.1=3,0.25=4,0.5=5,2=6,5=7,10=8,25=9,50=10"},
 };
 
 enum Mode : int16_t { CONTINUOUS = 0, STOP_AT_BOUNDS = 1, WRAP_AT_BOUNDS = 2, REVERSE_AT_BOUNDS = 3 };
@@ -60,6 +44,36 @@ constexpr int16_t kResolutionStep = 2;
 constexpr int32_t kResolutionQuantum[] = {0,     10000,  0,      1000,   2500,  5000,
                                           20000, 50000, 100000, 250000, 500000};
 constexpr int16_t kResolutionCount = 11;
+
+struct Variables {
+    float* pulse_in = nullptr;
+    float* step_amount_in = nullptr;
+    float* start_in = nullptr;
+    float* end_in = nullptr;
+    float* reset_in = nullptr;
+    int16_t mode = CONTINUOUS;
+    int16_t on = ON;
+    float* output = nullptr;
+    int16_t resolution = kResolutionAuto;
+};
+
+// The pins in the order the host sees them; no pin sets a flag. Resolution's
+// items are volts: the quantum a wrap lands one step past the far bound with.
+const vx::PinRow<Variables> kPins[] = {
+    {{"Pulse In", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::pulse_in},
+    {{"Step Amount", DR_IN, DT_FSAMPLE, "1", nullptr}, &Variables::step_amount_in},
+    {{"Start", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::start_in},
+    {{"End", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::end_in},
+    {{"Reset", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::reset_in},
+    {{"Mode", DR_IN, DT_CHOICE, "0",
+      "Continuous,Stop at Bounds,Wrap at Bounds,Reverse at Bounds"},
+     &Variables::mode},
+    {{"Off/On", DR_IN, DT_CHOICE, "1", "Off,On"}, &Variables::on},
+    {{"Output", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::output},
+    {{"Resolution", DR_SETTING, DT_CHOICE, "0",
+      "<Auto>=0,1,Step Amount=2,0.1=3,0.25=4,0.5=5,2=6,5=7,10=8,25=9,50=10"},
+     &Variables::resolution},
+};
 
 // Fixed-point units per sample, the input limit that keeps the scaled value
 // near the int32 range, and one unit as a sample value (the float nearest to
@@ -134,9 +148,9 @@ public:
             // Nothing moves with a step of 0: no need to keep streaming.
             if (v == 0.0f) status = ST_CHANGED;
             m_amount = ToFixed(v);
-            if (m_resolution == kResolutionAuto) {
+            if (m_pins.resolution == kResolutionAuto) {
                 m_quantum = AutoQuantum(m_amount);
-            } else if (m_resolution == kResolutionStep) {
+            } else if (m_pins.resolution == kResolutionStep) {
                 m_quantum = m_amount;
             }
             break;
@@ -151,26 +165,26 @@ public:
             break;
         case MODE:
             m_position = 0;
-            if (m_mode == REVERSE_AT_BOUNDS) {
+            if (m_pins.mode == REVERSE_AT_BOUNDS) {
                 m_direction = 1;
                 ReadAmountAgain();
             }
             break;
         case OFF_ON:
             m_position = 0;
-            if (m_on == OFF) {
+            if (m_pins.on == OFF) {
                 status = ST_CHANGED;
-            } else if (m_mode == REVERSE_AT_BOUNDS) {
+            } else if (m_pins.mode == REVERSE_AT_BOUNDS) {
                 ReadAmountAgain();
             }
             break;
         case RESOLUTION:
-            if (m_resolution == kResolutionAuto) {
+            if (m_pins.resolution == kResolutionAuto) {
                 m_quantum = AutoQuantum(m_amount);
-            } else if (m_resolution == kResolutionStep) {
+            } else if (m_pins.resolution == kResolutionStep) {
                 m_quantum = m_amount;
-            } else if (m_resolution > 0 && m_resolution < kResolutionCount) {
-                m_quantum = kResolutionQuantum[m_resolution];
+            } else if (m_pins.resolution > 0 && m_pins.resolution < kResolutionCount) {
+                m_quantum = kResolutionQuantum[m_pins.resolution];
             }
             break;
         default:
@@ -180,7 +194,7 @@ public:
 
         // Off holds the output at 0 whatever streams: only the idle function
         // writes silence.
-        if (m_on != OFF && status >= ST_STREAMING) {
+        if (m_pins.on != OFF && status >= ST_STREAMING) {
             if (m_awaiting_first_pulse) {
                 SetProcessFunction(&Module::ProcessUntilFirstPulse);
             } else {
@@ -193,12 +207,7 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_pulse_in, &m_step_amount_in, &m_start_in,
-                                            &m_end_in,   &m_reset_in,       &m_mode,
-                                            &m_on,       &m_output,         &m_resolution};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void ProcessSteps(int32_t buffer_offset, int32_t sampleFrames) {
@@ -208,8 +217,8 @@ public:
     // Output 0 until the first rising edge of Pulse In; that edge outputs
     // Start, and the steps run from it over the rest of the call and for good.
     void ProcessUntilFirstPulse(int32_t buffer_offset, int32_t sampleFrames) {
-        const float* const pulse = m_pulse_in + buffer_offset;
-        float* const output = m_output + buffer_offset;
+        const float* const pulse = m_pins.pulse_in + buffer_offset;
+        float* const output = m_pins.output + buffer_offset;
         for (int32_t i = 0; i < sampleFrames; ++i) {
             if (pulse[i] > 0.0f && m_prev_pulse <= 0.0f) {
                 m_awaiting_first_pulse = false;
@@ -225,8 +234,8 @@ public:
     }
 
     void ProcessStepsIdle(int32_t buffer_offset, int32_t sampleFrames) {
-        if (m_on == OFF) {
-            float* const output = m_output + buffer_offset;
+        if (m_pins.on == OFF) {
+            float* const output = m_pins.output + buffer_offset;
             for (int32_t i = 0; i < sampleFrames; ++i) output[i] = 0.0f;
         } else if (m_awaiting_first_pulse) {
             ProcessUntilFirstPulse(buffer_offset, sampleFrames);
@@ -246,7 +255,7 @@ private:
     // Resolution keeps its quantum).
     void ReadAmountAgain() {
         m_amount = ToFixed(Limited(CurrentSample(STEP_AMOUNT)));
-        if (m_resolution == kResolutionAuto) m_quantum = AutoQuantum(m_amount);
+        if (m_pins.resolution == kResolutionAuto) m_quantum = AutoQuantum(m_amount);
     }
 
     // Reports the output as changed at clock when the position moved since
@@ -261,9 +270,9 @@ private:
     // clock. A reset edge wins over a pulse edge on the same sample.
     void Steps(int32_t buffer_offset, int32_t sampleFrames, uint32_t clock) {
         const vx::DefaultFloatSetting fp;  // the output product rounds to nearest
-        const float* const pulse = m_pulse_in + buffer_offset;
-        const float* const reset = m_reset_in + buffer_offset;
-        float* const output = m_output + buffer_offset;
+        const float* const pulse = m_pins.pulse_in + buffer_offset;
+        const float* const reset = m_pins.reset_in + buffer_offset;
+        float* const output = m_pins.output + buffer_offset;
         const double unit = kUnit;
         for (int32_t i = 0; i < sampleFrames; ++i) {
             // A NaN sample makes no edge, and a NaN before it counts as high.
@@ -284,7 +293,7 @@ private:
     // bounds inclusive), and the bound mode where it goes past.
     void Step() {
         const int32_t step =
-            m_mode == REVERSE_AT_BOUNDS ? Wrapped(int64_t(m_direction) * m_amount) : m_amount;
+            m_pins.mode == REVERSE_AT_BOUNDS ? Wrapped(int64_t(m_direction) * m_amount) : m_amount;
         const int32_t next = Wrapped(int64_t(m_position) + step);
         // The range in order: Start..End, or End..Start when End is not above.
         const int32_t lo = m_span > 0 ? m_start_fixed : m_end_fixed;
@@ -293,7 +302,7 @@ private:
             m_position = next;
             return;
         }
-        switch (m_mode) {
+        switch (m_pins.mode) {
         case CONTINUOUS:
             m_position = next;
             break;
@@ -329,15 +338,7 @@ private:
         return Wrapped(hi - WrapOffset(lo, hi, int64_t(lo) - next, q));
     }
 
-    float* m_pulse_in = nullptr;
-    float* m_step_amount_in = nullptr;
-    float* m_start_in = nullptr;
-    float* m_end_in = nullptr;
-    float* m_reset_in = nullptr;
-    float* m_output = nullptr;
-    int16_t m_mode = CONTINUOUS;
-    int16_t m_on = ON;
-    int16_t m_resolution = kResolutionAuto;
+    Variables m_pins;
     float m_prev_pulse = 0.0f;
     float m_prev_reset = 0.0f;
     int32_t m_start_fixed = 0;

@@ -12,25 +12,36 @@
 
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
+#include "vx_sdk2/volts.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { INPUT, OUTPUT, IN_LOW, IN_HIGH, OUT_LOW, OUT_HIGH, PIN_COUNT };
+enum Pin : int32_t { INPUT, OUTPUT, IN_LOW, IN_HIGH, OUT_LOW, OUT_HIGH };
 
-// The pins in the order the host sees them; no pin sets a flag.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Input", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Output", DR_OUT, DT_FSAMPLE, "0", nullptr},
-    {"In Low", DR_IN, DT_FLOAT32, "-5", nullptr},
-    {"In High", DR_IN, DT_FLOAT32, "5", nullptr},
-    {"Out Low", DR_IN, DT_FLOAT32, "0", nullptr},
-    {"Out High", DR_IN, DT_FLOAT32, "10", nullptr},
+struct Variables {
+    float* input = nullptr;
+    float* output = nullptr;
+    float in_low = -5.0f;
+    float in_high = 5.0f;
+    float out_low = 0.0f;
+    float out_high = 10.0f;
 };
 
-// Volts to samples; the float nearest to 0.1.
-constexpr float kVoltsToSample = 0.1f;
+// The pins in the order the host sees them; no pin sets a flag.
+const vx::PinRow<Variables> kPins[] = {
+    {{"Input", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::input},
+    {{"Output", DR_OUT, DT_FSAMPLE, "0", nullptr}, &Variables::output},
+    {{"In Low", DR_IN, DT_FLOAT32, "-5", nullptr}, &Variables::in_low},
+    {{"In High", DR_IN, DT_FLOAT32, "5", nullptr}, &Variables::in_high},
+    {{"Out Low", DR_IN, DT_FLOAT32, "0", nullptr}, &Variables::out_low},
+    {{"Out High", DR_IN, DT_FLOAT32, "10", nullptr}, &Variables::out_high},
+};
+
+// Volts to samples, as a product with the float nearest to 0.1 (not the
+// same bits as a division by 10).
+constexpr float kVoltsToSample = 1.0f / vx::kVoltsPerSample;
 
 // x rounded to float, a value beyond the float range held at the largest
 // float of its sign, so that no infinity reaches the patch; NaN stays NaN.
@@ -79,25 +90,21 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_input,   &m_output,   &m_in_low,
-                                            &m_in_high, &m_out_low,  &m_out_high};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void ProcessRangeMap(int32_t buffer_offset, int32_t sampleFrames) {
         // Slope and offsets in float, each operation rounded to float. An
         // input range too small for its slope to be a float (a quotient that
         // overflows, or a NaN) counts as empty, as a range of width 0 does.
-        const float in_span = m_in_high - m_in_low;
-        const float slope = in_span == 0.0f ? 0.0f : (m_out_high - m_out_low) / in_span;
+        const float in_span = m_pins.in_high - m_pins.in_low;
+        const float slope = in_span == 0.0f ? 0.0f : (m_pins.out_high - m_pins.out_low) / in_span;
         m_slope = std::isfinite(slope) ? slope : 0.0f;
-        m_out_low_sample = m_out_low * kVoltsToSample;
-        m_in_low_sample = m_in_low * kVoltsToSample;
+        m_out_low_sample = m_pins.out_low * kVoltsToSample;
+        m_in_low_sample = m_pins.in_low * kVoltsToSample;
 
-        const float* const in = m_input + buffer_offset;
-        float* const out = m_output + buffer_offset;
+        const float* const in = m_pins.input + buffer_offset;
+        float* const out = m_pins.output + buffer_offset;
         // A flat map gives Out Low for every input, an infinite or NaN one
         // too (the product with 0 would make it NaN).
         if (m_slope == 0.0f) {
@@ -119,12 +126,7 @@ public:
     }
 
 private:
-    float* m_input = nullptr;
-    float* m_output = nullptr;
-    float m_in_low = -5.0f;
-    float m_in_high = 5.0f;
-    float m_out_low = 0.0f;
-    float m_out_high = 10.0f;
+    Variables m_pins;
     float m_slope = 0.0f;
     float m_in_low_sample = 0.0f;
     float m_out_low_sample = 0.0f;

@@ -13,21 +13,30 @@
 #include "clock_phase.h"
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { FREQ, RESET, CYCLES, CLOCK, IMPULSE, MODE, PIN_COUNT };
+enum Pin : int32_t { FREQ, RESET, CYCLES, CLOCK, IMPULSE, MODE };
+
+struct Variables {
+    float* freq_in = nullptr;
+    float* reset_in = nullptr;
+    float* cycles_in = nullptr;
+    float* clock_out = nullptr;
+    float* impulse_out = nullptr;
+    int16_t mode = 0;
+};
 
 // The pins in the order the host sees them; no pin sets a flag.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Freq", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Reset", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Cycles", DR_IN, DT_FSAMPLE, "16", "32,1,32,1"},
-    {"Clock", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Impulse", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Mode", DR_IN, DT_CHOICE, "0", "Hz,BPM"},
+const vx::PinRow<Variables> kPins[] = {
+    {{"Freq", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::freq_in},
+    {{"Reset", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::reset_in},
+    {{"Cycles", DR_IN, DT_FSAMPLE, "16", "32,1,32,1"}, &Variables::cycles_in},
+    {{"Clock", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::clock_out},
+    {{"Impulse", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::impulse_out},
+    {{"Mode", DR_IN, DT_CHOICE, "0", "Hz,BPM"}, &Variables::mode},
 };
 
 class Module : public VXModule_base {
@@ -52,7 +61,7 @@ public:
 
         VXPin* mode = GetPin(MODE);
         if (mode && mode->GetStatus() == ST_CHANGED) {
-            m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_mode);
+            m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_pins.mode);
         }
 
         for (int32_t out : {CLOCK, IMPULSE}) {
@@ -69,7 +78,7 @@ public:
     void Open() override {
         VXModule_base::Open();
         SetProcessFunction(&Module::ProcessClock);
-        m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_mode);
+        m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_pins.mode);
         m_clock.Restart();
         for (int32_t out : {CLOCK, IMPULSE}) {
             if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), ST_CHANGED);
@@ -77,21 +86,17 @@ public:
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_freq_in,   &m_reset_in,    &m_cycles_in,
-                                            &m_clock_out, &m_impulse_out, &m_mode};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void ProcessClock(int32_t buffer_offset, int32_t sampleFrames) {
         const clock_phase::Increment inc =
-            clock_phase::IncrementFor(m_freq_in[buffer_offset], m_phase_factor);
-        const uint32_t cycles = clock_phase::CyclesFor(m_cycles_in[buffer_offset]);
-        m_last_reset = m_reset_in[buffer_offset];
+            clock_phase::IncrementFor(m_pins.freq_in[buffer_offset], m_phase_factor);
+        const uint32_t cycles = clock_phase::CyclesFor(m_pins.cycles_in[buffer_offset]);
+        m_last_reset = m_pins.reset_in[buffer_offset];
 
-        float* const clock = m_clock_out + buffer_offset;
-        float* const impulse = m_impulse_out + buffer_offset;
+        float* const clock = m_pins.clock_out + buffer_offset;
+        float* const impulse = m_pins.impulse_out + buffer_offset;
         clock_phase::Accumulator acc = m_clock;
         for (int32_t i = 0; i < sampleFrames; ++i) acc.Step(inc, cycles, clock[i], impulse[i]);
         m_clock = acc;
@@ -104,12 +109,7 @@ public:
     }
 
 private:
-    float* m_freq_in = nullptr;
-    float* m_reset_in = nullptr;
-    float* m_cycles_in = nullptr;
-    float* m_clock_out = nullptr;
-    float* m_impulse_out = nullptr;
-    int16_t m_mode = 0;
+    Variables m_pins;
     clock_phase::Accumulator m_clock;  // phase and cycles since the last impulse
     float m_phase_factor = 0.0f;       // phase increment per sample for an input of 1.0
     float m_last_reset = 0.0f;         // "Reset" at the first sample of the last call

@@ -11,7 +11,6 @@
 #include "midi_rule_engine.h"
 #include "midi_rule_file.h"
 #include "vx_sdk2/sleeping_module.h"
-#include "vx_sdk2/pin_declaration.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -28,60 +27,60 @@ enum Pin : int32_t {
     PIN_COUNT
 };
 
-// The pins in the order the host sees them; no pin is for the panel, so
-// every one has the same index on the audio side.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"MIDI In", DR_IN, DT_MIDI_STREAM},
-    {"MIDI Out", DR_OUT, DT_MIDI_STREAM},
-    {"Rule Source", DR_IN, DT_CHOICE, "0", "Text Entry,File"},
-    {"File", DR_IN, DT_STRING, "rulefile.txt", "txt", IO_FILE_PIN},
-    {"Rule 1", DR_IN, DT_STRING, ""},
-    {"Rule 2", DR_IN, DT_STRING, ""},
-    {"Rule 3", DR_IN, DT_STRING, ""},
-    {"Rule 4", DR_IN, DT_STRING, ""},
-    {"Rule 5", DR_IN, DT_STRING, ""},
-    {"Rule 6", DR_IN, DT_STRING, ""},
-    {"Rule 7", DR_IN, DT_STRING, ""},
-    {"Rule 8", DR_IN, DT_STRING, ""},
-    {"Rule 9", DR_IN, DT_STRING, ""},
-    {"Rule 10", DR_IN, DT_STRING, ""},
+enum RuleSource : int16_t { SOURCE_TEXT_ENTRY = 0, SOURCE_FILE = 1 };
+
+struct Variables {
+    int16_t rule_source = SOURCE_TEXT_ENTRY;
+    // The host's text of "File"; the module uses the full path instead.
+    const char* file_name = nullptr;
+    const char* rule_text[kRuleCount] = {};
 };
 
-enum RuleSource : int16_t { SOURCE_TEXT_ENTRY = 0, SOURCE_FILE = 1 };
+// The pins in the order the host sees them; no pin is for the panel, so
+// every one has the same index on the audio side.
+const vx::PinRow<Variables> kPins[] = {
+    {{"MIDI In", DR_IN, DT_MIDI_STREAM}},
+    {{"MIDI Out", DR_OUT, DT_MIDI_STREAM}},
+    {{"Rule Source", DR_IN, DT_CHOICE, "0", "Text Entry,File"}, &Variables::rule_source},
+    {{"File", DR_IN, DT_STRING, "rulefile.txt", "txt", IO_FILE_PIN}, &Variables::file_name},
+    {{"Rule 1", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 0}},
+    {{"Rule 2", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 1}},
+    {{"Rule 3", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 2}},
+    {{"Rule 4", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 3}},
+    {{"Rule 5", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 4}},
+    {{"Rule 6", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 5}},
+    {{"Rule 7", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 6}},
+    {{"Rule 8", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 7}},
+    {{"Rule 9", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 8}},
+    {{"Rule 10", DR_IN, DT_STRING, ""}, {&Variables::rule_text, 9}},
+};
+static_assert(sizeof kPins / sizeof kPins[0] == PIN_COUNT, "one row per pin");
 
 // The buffer the host writes the rule file's full path into.
 constexpr int32_t kFilePathSize = 300;
 
-class Module : public vx::PinsFirstModule<>, private midi_rules::MidiSink {
+class Module : public vx::PinsFirstModule<Variables>, private midi_rules::MidiSink {
 public:
-    Module(VXHostCallback host, int32_t host_data) : vx::PinsFirstModule<>(host, host_data) {}
+    Module(VXHostCallback host, int32_t host_data)
+        : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
     ~Module() override {}
-
-    bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* variable = nullptr;
-        if (index == RULE_SOURCE) variable = &m_rule_source;
-        else if (index == FILE_NAME) variable = &m_file_name;
-        else if (index >= RULE_FIRST) variable = &m_rule_text[index - RULE_FIRST];
-        vx::DeclarePin(kPins[index], variable, p);
-        return true;
-    }
 
     // The host's first notifications after open build the rule table: Rule
     // Source from the text pins or the file, File fetches the path.
     void OnPinStatusChange(VXPin* pin) override {
         const int32_t index = pin->GetIndex();
         if (index == RULE_SOURCE) {
-            if (m_rule_source == SOURCE_FILE) LoadRuleFile();
+            if (m_variables.rule_source == SOURCE_FILE) LoadRuleFile();
             else ReadAllRulePins();
         } else if (index == FILE_NAME) {
             FetchFilePath();
-            if (m_rule_source == SOURCE_FILE) LoadRuleFile();
+            if (m_variables.rule_source == SOURCE_FILE) LoadRuleFile();
         } else if (index >= RULE_FIRST && index <= RULE_LAST) {
             // In File mode, or before a table exists, a Rule pin changes
             // nothing; otherwise it re-reads its one entry in place.
-            if (m_rule_source == SOURCE_TEXT_ENTRY && m_rules.exists)
-                m_rules.Read(size_t(index - RULE_FIRST), m_rule_text[index - RULE_FIRST]);
+            if (m_variables.rule_source == SOURCE_TEXT_ENTRY && m_rules.exists)
+                m_rules.Read(size_t(index - RULE_FIRST),
+                             m_variables.rule_text[index - RULE_FIRST]);
         }
         CallHost(HM_SLEEP);
     }
@@ -101,7 +100,7 @@ private:
     // so far is kept.
     void ReadAllRulePins() {
         m_rules.Rebuild(kRuleCount);
-        for (int32_t i = 0; i < kRuleCount; ++i) m_rules.Read(size_t(i), m_rule_text[i]);
+        for (int32_t i = 0; i < kRuleCount; ++i) m_rules.Read(size_t(i), m_variables.rule_text[i]);
     }
 
     void FetchFilePath() {
@@ -114,10 +113,6 @@ private:
     // A file that cannot be read keeps the rules in effect, silently.
     void LoadRuleFile() { midi_rules::LoadRuleFile(m_file_path, m_rules); }
 
-    int16_t m_rule_source = SOURCE_TEXT_ENTRY;
-    // The host's text of "File"; the module uses the full path instead.
-    const char* m_file_name = nullptr;
-    const char* m_rule_text[kRuleCount] = {};
     char m_file_path[kFilePathSize] = {};
     midi_rules::RuleTable m_rules;
     midi_rules::MidiRuleEngine m_engine{m_rules, *this};

@@ -12,27 +12,37 @@
 #include <cstring>
 
 #include "vx_sdk2/VXModule_base.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { MIDI_IN, CHANNEL, BEND_RANGE, RETRIGGER, GATE, PITCH, VELOCITY, PIN_COUNT };
+enum Pin : int32_t { MIDI_IN, CHANNEL, BEND_RANGE, RETRIGGER, GATE, PITCH, VELOCITY };
+
+enum Retrigger : int16_t { RETRIGGER_ON = 0, RETRIGGER_OFF = 1 };
+
+struct Variables {
+    int16_t channel = 0;
+    int16_t bend_range = 2;
+    int16_t retrigger = RETRIGGER_ON;
+    float* gate_out = nullptr;
+    float* pitch_out = nullptr;
+    float* velocity_out = nullptr;
+};
 
 // The pins in the order the host sees them; no pin sets a flag.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"MIDI In", DR_IN, DT_MIDI_STREAM, nullptr, nullptr},
-    {"Channel", DR_IN, DT_CHOICE, "0", "All,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
-    {"Bend Range", DR_IN, DT_CHOICE, "2", "range 0,12"},
-    {"Retrigger", DR_IN, DT_CHOICE, "0", "On,Off"},
-    {"Gate", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Pitch", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Velocity", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+const vx::PinRow<Variables> kPins[] = {
+    {{"MIDI In", DR_IN, DT_MIDI_STREAM, nullptr, nullptr}},
+    {{"Channel", DR_IN, DT_CHOICE, "0", "All,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
+     &Variables::channel},
+    {{"Bend Range", DR_IN, DT_CHOICE, "2", "range 0,12"}, &Variables::bend_range},
+    {{"Retrigger", DR_IN, DT_CHOICE, "0", "On,Off"}, &Variables::retrigger},
+    {{"Gate", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::gate_out},
+    {{"Pitch", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::pitch_out},
+    {{"Velocity", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::velocity_out},
 };
 
 const vx::Identity kIdentity = {"wk:DUVO2DO", "wk:DUVO2DO", "v1.1", VX_SDK_VERSION_2230};
-
-enum Retrigger : int16_t { RETRIGGER_ON = 0, RETRIGGER_OFF = 1 };
 
 constexpr int32_t kStackSize = 64;
 
@@ -73,12 +83,7 @@ public:
     Module(VXHostCallback host, int32_t host_data) : VXModule_base(host, host_data) {}
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {nullptr,      &m_channel,   &m_bend_range,
-                                            &m_retrigger, &m_gate_out,  &m_pitch_out,
-                                            &m_velocity_out};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void Open() override {
@@ -101,7 +106,7 @@ public:
     void OnMidiMessage(uint32_t t, int32_t message, int16_t) override {
         const int32_t status = message & 0xF0;
         if (status == 0xF0) return;  // system messages
-        if (m_channel != 0 && (message & 0x0F) != m_channel - 1) return;
+        if (m_pins.channel != 0 && (message & 0x0F) != m_pins.channel - 1) return;
         const int32_t key = (message >> 8) & 0xFF;
         const int32_t value = (message >> 16) & 0xFF;
         switch (status) {
@@ -142,7 +147,7 @@ private:
         m_gate = 1.0f;
         if (Differs(m_gate, m_last_gate)) {
             Report(GATE, t);
-        } else if (m_retrigger == RETRIGGER_ON) {
+        } else if (m_pins.retrigger == RETRIGGER_ON) {
             // A one-sample gap in the gate at the new note's sample.
             Report(GATE, t);
             Report(GATE, t + 1);
@@ -181,7 +186,7 @@ private:
     }
 
     void PitchBend(int32_t value, uint32_t t) {
-        m_bend = BendOffset(value, m_bend_range);
+        m_bend = BendOffset(value, m_pins.bend_range);
         if (Differs(m_bend, m_last_bend)) {
             Report(PITCH, t);
             RestartOutputs();
@@ -211,9 +216,9 @@ private:
     }
 
     void WriteOutputs(int32_t buffer_offset, int32_t sampleFrames) {
-        float* const gate = m_gate_out + buffer_offset;
-        float* const pitch = m_pitch_out + buffer_offset;
-        float* const velocity = m_velocity_out + buffer_offset;
+        float* const gate = m_pins.gate_out + buffer_offset;
+        float* const pitch = m_pins.pitch_out + buffer_offset;
+        float* const velocity = m_pins.velocity_out + buffer_offset;
         const float pitch_value = m_note_pitch + m_bend;
         for (int32_t i = 0; i < sampleFrames; ++i) {
             if (m_retrigger_pending) {
@@ -228,12 +233,7 @@ private:
         }
     }
 
-    int16_t m_channel = 0;
-    int16_t m_bend_range = 2;
-    int16_t m_retrigger = RETRIGGER_ON;
-    float* m_gate_out = nullptr;
-    float* m_pitch_out = nullptr;
-    float* m_velocity_out = nullptr;
+    Variables m_pins;
     Note m_notes[kStackSize] = {};
     int16_t m_note_count = 0;
     float m_gate = 0.0f;
