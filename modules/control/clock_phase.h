@@ -3,8 +3,10 @@
 // that turns them into the clock square and the impulse, sample by sample.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
+
+#include "vx_sdk2/float_to_int.h"
+#include "vx_sdk2/volts.h"
 
 namespace clock_phase {
 
@@ -12,16 +14,9 @@ namespace clock_phase {
 // per hertz, a sixtieth of that per beat per minute (mode 1). In double from
 // single-precision constants, rounded to float.
 inline float PhaseFactor(float sample_rate, int16_t mode) {
-    return static_cast<float>(static_cast<double>(4294967296.0f) /
-                              static_cast<double>(sample_rate) * 10.0 /
-                              (59.0 * static_cast<double>(mode) + 1.0));
-}
-
-// x truncated toward zero to a 64-bit integer. A NaN, or a value beyond the
-// 64-bit range, gives 0.
-inline int64_t TruncateToInt64(double x) {
-    if (!(std::fabs(x) < 9223372036854775808.0)) return 0;
-    return static_cast<int64_t>(x);
+    return static_cast<float>(
+        vx::VoltsFromSample(static_cast<double>(4294967296.0f) / static_cast<double>(sample_rate)) /
+        (59.0 * static_cast<double>(mode) + 1.0));
 }
 
 // The low 32 bits of a 64-bit integer: a negative value wraps modulo 2^32.
@@ -33,11 +28,12 @@ struct Increment {
     bool backward = false;   // a negative frequency: the phase runs down
 };
 
-// The "Freq" sample times the phase factor (exact in double). A negative
+// The "Freq" sample times the phase factor (exact in double), truncated
+// toward zero; a NaN or a product beyond the 64-bit range gives 0. A negative
 // frequency keeps its low 32 bits, so the phase runs backwards.
 inline Increment IncrementFor(float freq, float phase_factor) {
     const int64_t whole =
-        TruncateToInt64(static_cast<double>(freq) * static_cast<double>(phase_factor));
+        vx::TruncateToInt64(static_cast<double>(freq) * static_cast<double>(phase_factor));
     Increment inc;
     inc.step = Low32(whole);
     inc.backward = whole < 0;
@@ -46,9 +42,10 @@ inline Increment IncrementFor(float freq, float phase_factor) {
 
 // Cycles between impulses from a "Cycles" sample: volts rounded half up
 // (toward zero after adding 0.5), so 16 volts give 16. A negative count is
-// taken as a very large unsigned one.
+// taken as a very large unsigned one; NaN and counts beyond the 64-bit range
+// give 0.
 inline uint32_t CyclesFor(float cycles) {
-    return Low32(TruncateToInt64(static_cast<double>(cycles) * 10.0 + 0.5));
+    return Low32(vx::TruncateToInt64(vx::VoltsFromSample(static_cast<double>(cycles)) + 0.5));
 }
 
 constexpr uint32_t kHalfCycle = 0x80000000u;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vx_sdk2/volts.h"
+
 namespace pitch_exp2 {
 
 // Pitches beyond this many volts give an infinite or zero result whatever the
@@ -31,7 +33,7 @@ inline float Scale(float p, int32_t n) {
 
 // Splits a sample (1.0 = 10 V) into n and f. NaN stays NaN in f.
 inline float Split(float sample, int32_t& n) {
-    float x = sample * 10.0f;
+    float x = vx::VoltsFromSample(sample);  // rounded once to float
     if (x > kPitchLimit) {
         x = kPitchLimit;
     } else if (x < -kPitchLimit) {

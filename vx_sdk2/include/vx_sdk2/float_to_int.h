@@ -20,6 +20,15 @@ inline int32_t TruncateToInt32(double x, int32_t nan_value = 0) {
     return static_cast<int32_t>(x);
 }
 
+// Toward zero, to 64 bits. Unlike the int32 conversions it does not
+// saturate: NaN and every value outside (-2^63, 2^63) give invalid_value,
+// because a caller that keeps only the low bits of the result (a phase step)
+// has no meaningful saturated value.
+inline int64_t TruncateToInt64(double x, int64_t invalid_value = 0) {
+    if (!(std::fabs(x) < 9223372036854775808.0)) return invalid_value;
+    return static_cast<int64_t>(x);
+}
+
 // To the nearest integer, halves to the even neighbour (the processor's
 // default rounding), saturated. floor() and the comparisons below do not
 // depend on the rounding mode, and x - floor(x) is exact wherever a half can
