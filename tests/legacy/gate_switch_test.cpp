@@ -1,0 +1,150 @@
+// gate_switch, a deliverable of the older interface, driven through our host
+// (which drives it through its single entry `main` and the older
+// dispatcher): its output bit for bit against the one-line rule of the
+// switch, its status reports by hand, and when it asks to sleep.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "legacy_rig.h"
+#include "module_rig.h"
+#include "noise.h"
+
+namespace {
+
+using vxtest::ModuleRig;
+using legacy_test::Reports;
+
+TEST(GateSwitch, IdentityAndPins) {
+    const vxhost::ModuleDescription d = vxhost::DescribeModule(vxtest::ModulePath("gate_switch.vxm"));
+    EXPECT_TRUE(d.identity.legacy);
+    EXPECT_EQ(d.identity.name, "VC Switch");
+    EXPECT_EQ(d.identity.id, "morwent Voltage Controlled Switch");
+    EXPECT_EQ(d.identity.about.rfind("VC Switch module V1.3.1\n", 0), 0u);
+    ASSERT_EQ(d.pins.size(), 3u);
+    const char* names[] = {"Input", "Gate", "Output"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(d.pins[i].name, names[i]);
+        EXPECT_EQ(d.pins[i].datatype, DT_FSAMPLE);
+    }
+    EXPECT_EQ(d.pins[2].direction, DR_OUT);
+}
+
+// Output[k] is Input[k] while Gate[k] > 0 V, else 0.0: bit for bit, on
+// noise in both inputs, across blocks of several sizes.
+TEST(GateSwitch, OutputIsTheGatedInput) {
+    // (With blocks of one or two samples a single closed-gate sample is a
+    // whole block of silence, after which the switch sleeps by design.)
+    for (int32_t block : {37, 64, 256}) {
+        ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, block));
+        const std::vector<float> x = vxtest::Noise(4000, 5);
+        const std::vector<float> g = vxtest::Noise(4000, 6);
+        rig.Feed("Input", x);
+        rig.Feed("Gate", g);
+        rig.Record("Output");
+        rig.host.Run(4000);
+        const std::vector<float>& out = rig.Out("Output");
+        ASSERT_EQ(out.size(), 4000u);
+        for (size_t k = 0; k < out.size(); ++k)
+            ASSERT_EQ(out[k], g[k] > 0.0f ? x[k] : 0.0f) << "block " << block << " sample " << k;
+    }
+}
+
+// The reports of one block, by hand: each at the clock of the stretch (the
+// block here starts at 0). The wrapper handles the host's status notices of
+// the start (Input, then Gate) at the start of the block, and each reports
+// the output changed (the first gate notice with a non-zero input); then
+// come the reports the frames cause, in order.
+TEST(GateSwitch, StatusReportsOfTheGate) {
+    const struct {
+        const char* name;
+        std::vector<float> input, gate, output;
+        std::vector<int32_t> statuses;  // reported while processing, in order
+    } kCases[] = {
+        // Gate open, Input 0, 0.3, 0.3: the second frame starts streaming.
+        {"input_starts", {0.0f, 0.3f, 0.3f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.3f, 0.3f}, {ST_STREAMING}},
+        // Gate falls while Input is 0.7: silent from that frame, changed once.
+        {"gate_falls", {0.7f, 0.7f, 0.7f}, {1.0f, 0.0f, 0.0f}, {0.7f, 0.0f, 0.0f},
+         {ST_STREAMING, ST_CHANGED}},
+        // Gate below 0 V throughout: silent, nothing reported.
+        {"gate_negative", {0.5f, 0.5f, 0.5f}, {-1.0f, -1.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, {}},
+        // Gate reopens from a negative level: that is an opening too.
+        {"gate_reopens_from_negative", {0.4f, 0.4f, 0.4f}, {-1.0f, 1.0f, 1.0f}, {0.0f, 0.4f, 0.4f},
+         {ST_STREAMING}},
+        // Input falls to 0 with the gate open: changed.
+        {"input_stops", {0.2f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.2f, 0.0f, 0.0f},
+         {ST_STREAMING, ST_CHANGED}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 3));
+        rig.Feed("Input", c.input);
+        rig.Feed("Gate", c.gate);
+        rig.Record("Output");
+        rig.host.RunBlock();
+        EXPECT_EQ(rig.Out("Output"), c.output);
+        std::vector<int32_t> statuses;
+        for (const auto& r : Reports(rig)) {
+            statuses.push_back(r.first);
+            EXPECT_EQ(r.second, 0u);
+        }
+        std::vector<int32_t> expected = {ST_CHANGED, ST_CHANGED};
+        expected.insert(expected.end(), c.statuses.begin(), c.statuses.end());
+        EXPECT_EQ(statuses, expected);
+    }
+}
+
+// The first gate notice with a non-zero Input (the host's notice at the
+// start) reports changed, the next streaming.
+TEST(GateSwitch, FirstGateNoticeReportsChanged) {
+    ModuleRig rig("gate_switch.vxm");
+    rig.Set("Input", 3.0);
+    rig.host.Run(64);
+    const auto at_start = Reports(rig);
+    ASSERT_EQ(at_start.size(), 2u);  // Input's notice, then Gate's
+    EXPECT_EQ(at_start[0].first, ST_CHANGED);
+    EXPECT_EQ(at_start[1].first, ST_CHANGED);
+    rig.Set("Gate", 1.0);
+    rig.host.Run(64);
+    const auto reports = Reports(rig);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[2].first, ST_STREAMING);
+}
+
+// After the gate closes the switch writes one whole block of zeros before it
+// asks to sleep, and keeps the output silent until then.
+TEST(GateSwitch, SleepsAfterAWholeBlockOfSilence) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    std::vector<float> gate(200, 1.0f);
+    for (size_t k = 100; k < gate.size(); ++k) gate[k] = 0.0f;  // closes at 100
+    rig.Feed("Input", std::vector<float>(2000, 0.6f));
+    rig.Feed("Gate", gate);
+    rig.Record("Output");
+    for (int block = 0; block < 10; ++block) rig.host.RunBlock();
+    const auto sleeps = rig.Requests(HM_SLEEP);
+    ASSERT_FALSE(sleeps.empty());
+    // The gate closed at 100, in the block [64, 128); the countdown of one
+    // block starts with the next call and ends with [128, 192).
+    const uint32_t first_sleep = sleeps.front().clock;
+    EXPECT_GE(first_sleep, 128u);
+    const std::vector<float>& out = rig.Out("Output");
+    for (uint32_t k = 100; k < first_sleep + 64 && k < out.size(); ++k)
+        ASSERT_EQ(out[k], 0.0f) << k;
+}
+
+// A gate that flickers shut at the end of each block while the input
+// passes never lets the switch sleep: each closing chooses the wind-down
+// anew with a fresh block to count.
+TEST(GateSwitch, FlickeringGateDoesNotSleep) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    std::vector<float> gate(64 * 20, 1.0f);
+    for (size_t k = 60; k < gate.size(); k += 64) gate[k] = gate[k + 1] = gate[k + 2] = gate[k + 3] = -1.0f;
+    rig.Feed("Input", std::vector<float>(gate.size(), 0.25f));
+    rig.Feed("Gate", gate);
+    rig.Record("Output");
+    rig.host.Run(int64_t(gate.size()) - 64);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// program_change_pulse, a deliverable of the older interface, driven through
+// our host: its pulse at each program change, its status reports, and when
+// it asks to sleep.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "legacy_rig.h"
+#include "module_rig.h"
+
+namespace {
+
+using vxtest::ModuleRig;
+using legacy_test::ProgramChange;
+using legacy_test::Reports;
+
+TEST(ProgramChangePulse, IdentityAndPin) {
+    const vxhost::ModuleDescription d =
+        vxhost::DescribeModule(vxtest::ModulePath("program_change_pulse.vxp"));
+    EXPECT_TRUE(d.identity.legacy);
+    EXPECT_EQ(d.identity.name, "Patch Pulse");
+    EXPECT_EQ(d.identity.id, "GV-Patch Pulse");
+    const std::string about = d.identity.about;
+    EXPECT_EQ(about.rfind("Patch Pulse v1.0\n", 0), 0u);
+    const std::string tail =
+        "\n\nThis module simply sends out an impulse\nwhenever there is a patch (program) change.";
+    EXPECT_EQ(about.substr(about.size() - tail.size()), tail);
+    ASSERT_EQ(d.pins.size(), 1u);
+    EXPECT_EQ(d.pins[0].name, "Impulse");
+}
+
+// One 5 V sample at each program change, at its own clock even inside a
+// block; 0 elsewhere. Reported streaming at open and at each change. The
+// host hands an event over only when its clock comes, so between changes the
+// module runs out one whole block after the pulse's call and sleeps; the
+// next change wakes it.
+TEST(ProgramChangePulse, PulsesAtEachProgramChange) {
+    ModuleRig rig("program_change_pulse.vxp", vxtest::RigConfig(44100.0f, 64));
+    rig.Record("Impulse");
+    rig.host.Start();
+    ProgramChange(rig, 100);
+    ProgramChange(rig, 300);
+    rig.host.Run(640);
+    const std::vector<float>& out = rig.Out("Impulse");
+    ASSERT_EQ(out.size(), 640u);
+    EXPECT_EQ(out[100], 0.5f);
+    EXPECT_EQ(out[300], 0.5f);
+    // Where the module ran: [0, 128) and [300, 384). (While it sleeps the host
+    // leaves its buffer as it was.)
+    for (uint32_t k = 0; k < 128; ++k) {
+        if (k != 100) {
+            ASSERT_EQ(out[k], 0.0f) << k;
+        }
+    }
+    for (uint32_t k = 301; k < 384; ++k) ASSERT_EQ(out[k], 0.0f) << k;
+    std::vector<uint32_t> streaming;
+    for (const auto& r : Reports(rig))
+        if (r.first == ST_STREAMING) streaming.push_back(r.second);
+    EXPECT_EQ(streaming, (std::vector<uint32_t>{0, 100, 300}));
+    // The pulse's calls run [100, 128) and [300, 320); the whole blocks that
+    // follow, [128, 192) and [320, 384), ask to sleep.
+    std::vector<uint32_t> sleeps;
+    for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
+    EXPECT_EQ(sleeps, (std::vector<uint32_t>{128, 320}));
+}
+
+}  // namespace
