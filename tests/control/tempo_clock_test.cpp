@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,52 @@ TEST(TempoClock, StreamingFreqAndCyclesCountAtTheFirstSampleOfEachCall) {
     rig.Feed("Cycles", cycles);
     rig.host.Run(70);
     ExpectTenSampleCyclesImpulseEveryThird(rig, 70);
+}
+
+// NaN, infinities and values whose product with the phase factor lies
+// beyond the 64-bit range, streamed on Freq or Cycles. A Freq without a
+// 64-bit increment moves the phase by 0: the clock stands high and only the
+// restart fires. A Cycles without a 64-bit count counts 0, as 0 V does: an
+// impulse on every sample, beside the ten-sample clock of Freq 4800 V.
+TEST(TempoClock, NotANumberInfinitiesAndHugeValuesOnFreqAndCycles) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* why;
+        float freq, cycles;  // samples
+        bool stands_still;   // else the ten-sample clock, an impulse every sample
+    } cases[] = {
+        {"Freq NaN", nan, 0.3f, true},
+        {"Freq +inf", inf, 0.3f, true},
+        {"Freq -inf", -inf, 0.3f, true},
+        {"Freq 1e30: beyond 2^63 after the factor", 1e30f, 0.3f, true},
+        {"Freq -1e30", -1e30f, 0.3f, true},
+        {"Cycles NaN", 480.0f, nan, false},
+        {"Cycles +inf", 480.0f, inf, false},
+        {"Cycles -inf", 480.0f, -inf, false},
+        {"Cycles 1e30", 480.0f, 1e30f, false},
+    };
+    constexpr size_t n = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto rig = Rig(48000.0f);
+        RecordBoth(rig);
+        rig.Feed("Freq", std::vector<float>(n, c.freq));
+        rig.Feed("Cycles", std::vector<float>(n, c.cycles));
+        rig.host.Run(n);
+        std::vector<float> clock, impulse;
+        for (size_t k = 0; k < n; ++k) {
+            if (c.stands_still) {
+                clock.push_back(0.5f);
+                impulse.push_back(k == 0 ? 0.5f : 0.0f);
+            } else {
+                clock.push_back(k % 10 < 5 ? 0.5f : -0.5f);
+                impulse.push_back(0.5f);
+            }
+        }
+        EXPECT_EQ(rig.Out("Clock"), clock);
+        EXPECT_EQ(rig.Out("Impulse"), impulse);
+    }
 }
 
 TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {

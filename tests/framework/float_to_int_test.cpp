@@ -54,6 +54,36 @@ TEST(FloatToInt, SameResultsUnderEveryRoundingMode) {
     std::fesetround(saved);
 }
 
+// Toward zero to 64 bits; NaN and everything outside (-2^63, 2^63), both
+// ends themselves included, give the named value (0 unless named): a
+// caller that keeps the low bits has no saturated value to use.
+TEST(FloatToInt, TruncateToInt64) {
+    const double two63 = 9223372036854775808.0;
+    const double below = std::nextafter(two63, 0.0);  // 2^63 - 1024
+    const struct {
+        double x;
+        int64_t truncated;  // when in range
+        bool in_range;
+    } cases[] = {
+        {1.9, 1, true},
+        {-1.9, -1, true},
+        {-0.5, 0, true},
+        {4294967296.5, 4294967296, true},
+        {below, 9223372036854774784, true},
+        {-below, -9223372036854774784, true},
+        {two63, 0, false},
+        {-two63, 0, false},
+        {1e300, 0, false},
+        {std::numeric_limits<double>::infinity(), 0, false},
+        {-std::numeric_limits<double>::infinity(), 0, false},
+        {kNan, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vx::TruncateToInt64(c.x), c.in_range ? c.truncated : 0) << c.x;
+        EXPECT_EQ(vx::TruncateToInt64(c.x, -7), c.in_range ? c.truncated : -7) << c.x;
+    }
+}
+
 TEST(FloatToInt, NanGivesTheNamedValue) {
     EXPECT_EQ(vx::TruncateToInt32(kNan), 0);
     EXPECT_EQ(vx::RoundToInt32(kNan), 0);
