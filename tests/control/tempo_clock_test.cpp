@@ -345,6 +345,26 @@ TEST(TempoClock, StreamingFreqAndCyclesCountAtTheFirstSampleOfEachCall) {
     ExpectTenSampleCyclesImpulseEveryThird(rig, 70);
 }
 
+// Exact ties: at 40960 Hz the phase factor is 2^32 / 40960 * 10 = 2^20, so
+// Freq 20480 V (sample 2048) steps the phase by exactly 2^31: 0, 2^31, 0, ...
+// A phase of exactly 2^31 is the second half of the cycle (low), and
+// landing on it is no wrap (the phase is not below the step); landing on 0
+// is. With Cycles 1 V every wrap fires: an impulse on every even sample.
+TEST(TempoClock, HalfCycleStepsTieAtTheMidpointAndTheWrap) {
+    auto rig = Rig(40960.0f);
+    RecordBoth(rig);
+    rig.Set("Freq", 20480.0);
+    rig.Set("Cycles", 1.0);
+    rig.host.Run(40);
+    std::vector<float> clock, impulse;
+    for (size_t k = 0; k < 40; ++k) {
+        clock.push_back(k % 2 == 0 ? 0.5f : -0.5f);
+        impulse.push_back(k % 2 == 0 ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
 // NaN, infinities and values whose product with the phase factor lies
 // beyond the 64-bit range, streamed on Freq or Cycles. A Freq without a
 // 64-bit increment moves the phase by 0: the clock stands high and only the
