@@ -365,6 +365,34 @@ TEST(TempoClock, HalfCycleStepsTieAtTheMidpointAndTheWrap) {
     EXPECT_EQ(rig.Out("Impulse"), impulse);
 }
 
+// A backward step lands exactly one above its own step word (the phase
+// came down from 1 through 0): a wrap. At 8001 Hz, Freq sample
+// -345.98919677734375 steps the phase down by m = 1857283155, and
+// 37 m = 2^32 * 16 - 1, so sample 38 lands on 2^32 - m + 1. Expected from
+// the unwrapped phase -k m: high while (-k m mod 2^32) < 2^31, and with
+// Cycles 1 V an impulse at the restart and wherever k m / 2^32 passes an
+// integer.
+TEST(TempoClock, BackwardsLandingOneAboveTheStepWordIsAWrap) {
+    constexpr uint64_t m = 1857283155;
+    static_assert(37 * m % kCycle == kCycle - 1, "sample 38 lands one above the step word");
+    auto rig = Rig(8001.0f);
+    RecordBoth(rig);
+    constexpr size_t n = 100;
+    rig.Feed("Freq", std::vector<float>(n, -345.98919677734375f));
+    rig.Feed("Cycles", std::vector<float>(n, 0.1f));
+    rig.host.Run(n);
+    std::vector<float> clock, impulse;
+    for (uint64_t k = 0; k < n; ++k) {
+        const uint64_t phase = (kCycle - k * m % kCycle) % kCycle;
+        clock.push_back(phase < kCycle / 2 ? 0.5f : -0.5f);
+        const bool wrap = k == 0 || k * m / kCycle > (k - 1) * m / kCycle;
+        impulse.push_back(wrap ? 0.5f : 0.0f);
+    }
+    EXPECT_EQ(impulse[38], 0.5f);
+    EXPECT_EQ(rig.Out("Clock"), clock);
+    EXPECT_EQ(rig.Out("Impulse"), impulse);
+}
+
 // NaN, infinities and values whose product with the phase factor lies
 // beyond the 64-bit range, streamed on Freq or Cycles. A Freq without a
 // 64-bit increment moves the phase by 0: the clock stands high and only the
