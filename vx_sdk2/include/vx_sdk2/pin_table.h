@@ -42,8 +42,8 @@ public:
     PinVariable(std::nullptr_t) {}
     template <class T>
     PinVariable(T V::*member) : m_offset(OffsetOf(member)) {}
-    // Element element of an array member (a row of pins of one kind); an
-    // element past the array's end names no variable.
+    // One element of an array member (a row of pins of one kind); an
+    // index past the array's end names no variable.
     template <class T, std::size_t N>
     PinVariable(T (V::*array)[N], std::size_t element)
         : m_offset(element < N ? OffsetOf(array) + std::ptrdiff_t(element * sizeof(T)) : -1) {}
