@@ -420,6 +420,22 @@ TEST(RewriterSources, TextPinsAndRuleFilesGiveTheSameRules) {
     }
 }
 
+// Each of the ten Rule pins holds a rule of its own: rule n turns
+// controller n into controller 20 + n, so a pin that wrote into another's
+// entry (or into none) loses a rule.
+TEST(RewriterSources, EachRulePinHoldsItsOwnRule) {
+    std::vector<std::string> rules;
+    std::vector<Midi> in, out;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string from = std::to_string(n), to = std::to_string(20 + n);
+        rules.push_back("1,Ctrl," + from + "," + from + ",*,*,N,*,Ctrl," + to + "," + to + ",*,*");
+        in.push_back({uint32_t(10 * n), Cc(1, n, 64)});
+        out.push_back({uint32_t(10 * n), Cc(1, 20 + n, 64)});
+    }
+    Rewriter r(rules);
+    EXPECT_EQ(r.Play(in), out);
+}
+
 TEST(RewriterSources, TheHostGivesTheFilePath) {
     RuleFolder folder;
     folder.Write("rules.txt", kRule2);
