@@ -14,6 +14,7 @@
 namespace {
 
 using vxtest::ModuleRig;
+using legacy_test::ProgramChange;
 using legacy_test::Reports;
 
 TEST(GateSwitch, IdentityAndPins) {
@@ -51,6 +52,25 @@ TEST(GateSwitch, OutputIsTheGatedInput) {
     }
 }
 
+// The same rule where events cut the blocks into stretches (the host hands
+// each event over at its clock, so a stretch may start inside a buffer):
+// every stretch reads and writes its own samples.
+TEST(GateSwitch, OutputIsTheGatedInputAcrossStretchesCutByEvents) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    const std::vector<float> x = vxtest::Noise(640, 7);
+    const std::vector<float> g = vxtest::Noise(640, 8);
+    rig.Feed("Input", x);
+    rig.Feed("Gate", g);
+    rig.Record("Output");
+    rig.host.Start();
+    for (uint32_t clock : {1u, 37u, 100u, 101u, 250u, 383u}) ProgramChange(rig, clock);
+    rig.host.Run(640);
+    const std::vector<float>& out = rig.Out("Output");
+    ASSERT_EQ(out.size(), 640u);
+    for (size_t k = 0; k < out.size(); ++k)
+        ASSERT_EQ(out[k], g[k] > 0.0f ? x[k] : 0.0f) << "sample " << k;
+}
+
 // The reports of one block, by hand: each at the clock of the stretch (the
 // block here starts at 0). The wrapper handles the host's status notices of
 // the start (Input, then Gate) at the start of the block, and each reports
@@ -69,6 +89,9 @@ TEST(GateSwitch, StatusReportsOfTheGate) {
          {ST_STREAMING, ST_CHANGED}},
         // Gate below 0 V throughout: silent, nothing reported.
         {"gate_negative", {0.5f, 0.5f, 0.5f}, {-1.0f, -1.0f, -1.0f}, {0.0f, 0.0f, 0.0f}, {}},
+        // Gate opens from exactly 0 V after a non-zero input: an opening.
+        {"gate_opens_from_zero", {0.4f, 0.4f, 0.4f}, {0.0f, 1.0f, 1.0f}, {0.0f, 0.4f, 0.4f},
+         {ST_STREAMING}},
         // Gate reopens from a negative level: that is an opening too.
         {"gate_reopens_from_negative", {0.4f, 0.4f, 0.4f}, {-1.0f, 1.0f, 1.0f}, {0.0f, 0.4f, 0.4f},
          {ST_STREAMING}},
@@ -131,6 +154,19 @@ TEST(GateSwitch, SleepsAfterAWholeBlockOfSilence) {
     const std::vector<float>& out = rig.Out("Output");
     for (uint32_t k = 100; k < first_sleep + 64 && k < out.size(); ++k)
         ASSERT_EQ(out[k], 0.0f) << k;
+}
+
+// Silent from the start (Input 0 V, Gate closed): the first block is already
+// a whole block of silence, so the switch asks to sleep in its first call,
+// and only there.
+TEST(GateSwitch, SilentFromTheStartSleepsAfterTheFirstBlock) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    rig.Record("Output");
+    rig.host.Run(256);
+    std::vector<uint32_t> sleeps;
+    for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
+    EXPECT_EQ(sleeps, std::vector<uint32_t>{0});
+    for (size_t k = 0; k < 64; ++k) ASSERT_EQ(rig.Out("Output")[k], 0.0f) << k;
 }
 
 // A gate that flickers shut at the end of each block while the input

@@ -66,4 +66,39 @@ TEST(ProgramChangePulse, PulsesAtEachProgramChange) {
     EXPECT_EQ(sleeps, (std::vector<uint32_t>{128, 320}));
 }
 
+// When it asks to sleep: after the call that carries a pulse (the call at
+// open carries a pulse of 0 V) it runs out one whole block, and asks to
+// sleep at the end of that block's call; a change on a block boundary starts
+// a call of its own. Each pulse's call reports the output changed after the
+// streaming report of its change.
+TEST(ProgramChangePulse, SleepsAfterOneWholeBlockPastEachPulse) {
+    const struct {
+        const char* why;
+        std::vector<uint32_t> changes;
+        std::vector<uint32_t> sleeps;  // clocks of the calls that ask
+    } cases[] = {
+        {"no change: the call at open, then [64, 128)", {}, {64}},
+        {"a change inside a block", {100}, {128}},
+        {"a change on a block boundary", {128}, {64, 192}},
+        {"two changes", {100, 300}, {128, 320}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ModuleRig rig("program_change_pulse.vxp", vxtest::RigConfig(44100.0f, 64));
+        rig.Record("Impulse");
+        rig.host.Start();
+        for (uint32_t clock : c.changes) ProgramChange(rig, clock);
+        rig.host.Run(640);
+        std::vector<uint32_t> sleeps;
+        for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
+        EXPECT_EQ(sleeps, c.sleeps);
+        const auto reports = Reports(rig);
+        for (size_t i = 0; i < reports.size(); ++i) {
+            if (reports[i].first != ST_STREAMING) continue;
+            ASSERT_LT(i + 1, reports.size());
+            EXPECT_EQ(reports[i + 1].first, ST_CHANGED) << "after the report at " << reports[i].second;
+        }
+    }
+}
+
 }  // namespace
