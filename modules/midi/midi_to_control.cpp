@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "vx_sdk2/VXModule_base.h"
+#include "vx_sdk2/idle_countdown.h"
 #include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
@@ -133,10 +134,12 @@ public:
         }
     }
 
+    // The retrigger gap written in this call adds its sample to the count
+    // before the call's frames are counted down; the count stops at 0, so a
+    // host that keeps calling never overflows it.
     void ProcessOutputs(int32_t buffer_offset, int32_t sampleFrames) {
-        m_idle_count -= sampleFrames;
         WriteOutputs(buffer_offset, sampleFrames);
-        if (m_idle_count <= 0) CallHost(HM_SLEEP);
+        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
     }
 
 private:
