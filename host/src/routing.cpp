@@ -31,11 +31,11 @@ void Routing::OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t wh
 void Routing::OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) {
     // Before the start the value waits for Start, which writes every
     // variable and sends the first status.
-    if (!m_started || instance.Audio().IsClosed()) {
+    if (!m_clock.started || instance.Audio().IsClosed()) {
         StoreValue(instance.Pin(pin), value);
         return;
     }
-    QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, false);
+    QueueStatus(instance, pin, ST_CHANGED, m_clock.now, &value, false);
 }
 
 void Routing::QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,

@@ -75,6 +75,7 @@
 #include "vx_host/module_description.h"
 #include "vx_host/panel_post.h"
 #include "vx_host/patch.h"
+#include "vx_host/patch_clock.h"
 #include "vx_host/recordings.h"
 #include "vx_host/routing.h"
 #include "vx_host/transcript.h"
@@ -231,9 +232,11 @@ public:
     void RunBlock(int32_t frames = 0);
     // frames samples in whole blocks, the last one shorter when needed.
     void Run(int64_t frames);
-    uint32_t Clock() const { return static_cast<uint32_t>(m_clock); }
+    uint32_t Clock() const { return static_cast<uint32_t>(m_clock.now); }
     // The processing order (sources before the instances they feed).
-    std::vector<Instance*> Order() const { return m_started ? m_order : m_patch.ComputeOrder(); }
+    std::vector<Instance*> Order() const {
+        return m_clock.started ? m_order : m_patch.ComputeOrder();
+    }
 
 private:
     // A value for a pin, set from outside.
@@ -256,9 +259,7 @@ private:
     HostPlatform m_platform;  // first in, last out: the instances use it until they are gone
     Transcript m_transcript;
     PanelPost m_post;
-    int64_t m_clock = 0;
-    bool m_started = false;
-    MidiRecordings m_midi_recordings;  // before the routing, which keeps into it
+    PatchClock m_clock;  // before the routing, which reads it
     Routing m_routing;
     Patch m_patch;
     InputFeeds m_feeds;

@@ -11,6 +11,7 @@
 
 #include "vx_host/event_queue.h"
 #include "vx_host/instance.h"
+#include "vx_host/patch_clock.h"
 #include "vx_host/recordings.h"
 #include "vx_host/router.h"
 
@@ -18,11 +19,9 @@ namespace vxhost {
 
 class Routing : public Router {
 public:
-    // clock: the host's clock (the next block's first sample); started:
-    // whether the patch has started; midi: where recorded MIDI outputs keep
-    // what they send.
-    Routing(const int64_t& clock, const bool& started, MidiRecordings& midi)
-        : m_clock(clock), m_started(started), m_midi(midi) {}
+    // clock: the host's, read at every call (the host that owns it owns
+    // this routing too, and declares the clock first).
+    explicit Routing(const PatchClock& clock) : m_clock(clock) {}
 
     void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
     void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
@@ -41,10 +40,13 @@ public:
     void Queue(Instance& instance, QueuedEvent event, const Instance* sender = nullptr,
                const char* flood = "event");
 
+    // What the recorded MIDI outputs sent (Host::RecordMidi).
+    MidiRecordings& Midi() { return m_midi; }
+    const MidiRecordings& Midi() const { return m_midi; }
+
 private:
-    const int64_t& m_clock;
-    const bool& m_started;
-    MidiRecordings& m_midi;
+    const PatchClock& m_clock;
+    MidiRecordings m_midi;
 };
 
 }  // namespace vxhost
