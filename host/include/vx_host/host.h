@@ -57,6 +57,15 @@
 // ticks. After each block the host delivers to every panel what its audio
 // side sent it: values of "DSP 2 GUI - Out" as changes of "DSP 2 GUI - In",
 // HM_SEND_TO_GUI messages as GO_DSP_MESSAGE.
+//
+// Threads: a Host, and everything it owns (instances, queues, recordings,
+// panel mail), is used by one thread at a time and takes no lock; modules
+// are called on the thread that calls the Host. Process-wide state is of
+// two kinds. The registry that routes a module's callback to its instance
+// (callback.h, and the older interface's adapters) locks, so hosts on
+// different threads may add and close instances at once. The platform state
+// (HostPlatform: cache directory, loaded executables, message sink) does
+// not lock: create and destroy hosts on one thread, the newest owning it.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +81,6 @@
 #include "vx_host/input_feeds.h"
 #include "vx_host/instance.h"
 #include "vx_host/library.h"
-#include "vx_host/module_description.h"
 #include "vx_host/panel_post.h"
 #include "vx_host/patch.h"
 #include "vx_host/patch_clock.h"
