@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "exit_guard.h"
+#include "midi_feed.h"
 #include "midi_file.h"
 #include "module_search.h"
 #include "output_files.h"
