@@ -32,6 +32,9 @@
 // answering the event's stamp, and its process entry is called for the
 // stretches between them. So a status or MIDI message that A reports at a
 // clock inside the block reaches B, which runs later, at that very clock.
+// A status that A reports again unchanged (the same status and value) for a
+// clock at which B has A's last report still pending reaches B once: B is
+// told every change, not every report.
 // An event whose clock lies in a stretch already processed (a module that
 // reports into its own past) is delivered at the next stretch boundary with
 // its time stamp raised to that clock. A module that asked to sleep

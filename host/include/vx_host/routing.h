@@ -30,7 +30,11 @@ public:
     // An ET_PIN_UPDATE for the pin (table index) at when; value: the new
     // value that goes into the pin first (null: none); refill: an
     // unconnected audio input's buffer takes the value from the event's
-    // clock. A pin with no audio-side counterpart only keeps the value.
+    // clock; sender: the instance whose output reported the status along a
+    // wire (null: the host's own). A pin with no audio-side counterpart only
+    // keeps the value. A wire's report that repeats the status and value the
+    // wire reported last for the same clock, still pending, is not queued
+    // again: the input is told each change once, not each report.
     void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
                      const PinValue* value, bool refill, const Instance* sender = nullptr);
     // An ET_MIDI for the MIDI input pin (table index) at when.
