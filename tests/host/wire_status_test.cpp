@@ -62,6 +62,22 @@ TEST(WireStatus, RepeatsAtOneClockAreToldOnceChangesEachTime) {
     }
 }
 
+// Once delivered, a report is no longer pending: the same report again,
+// even for the same (now past) clock, is told again, at the next boundary.
+TEST(WireStatus, ARepeatAfterTheDeliveryIsToldAgain) {
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    Instance& b = host.AddInstance(FixturePath(), "b");
+    host.Connect("a.Out", "b.In");
+    host.Start();
+    Command(a, Id("stat"), {3, ST_STREAMING});
+    host.RunBlock();  // 0..63: b is told at 3
+    Command(a, Id("stat"), {3, ST_STREAMING});
+    host.RunBlock();  // 64..127: b is told at 64, the stamp raised
+    EXPECT_EQ(StatusesAt(host, b, IN, 3), std::vector<int32_t>{ST_STREAMING});
+    EXPECT_EQ(StatusesAt(host, b, IN, 64), std::vector<int32_t>{ST_STREAMING});
+}
+
 TEST(WireStatus, AValueReportedAgainAtOneClockIsToldOnceAnotherValueAgain) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
