@@ -19,6 +19,7 @@
 #include "vx_host/instance.h"
 #include "vx_host/module_call.h"
 #include "vx_host/values.h"
+#include "vx_sdk2/volts.h"
 
 namespace vxhost {
 
@@ -281,7 +282,7 @@ void AudioSide::UpdateInput(const QueuedEvent& q, int64_t at) {
         const size_t from = static_cast<size_t>(std::clamp<int64_t>(
             at - m_clock.buffer_base, 0, static_cast<int64_t>(pin.own_buffer.size())));
         std::fill(pin.own_buffer.begin() + from, pin.own_buffer.end(),
-                  static_cast<float>(SampleFromVolts(pin.value.number)));
+                  static_cast<float>(vx::SampleFromVolts(pin.value.number)));
     }
     // An input's current value goes into its variable before every status.
     WriteVariable(pin);

@@ -24,8 +24,8 @@ Host::Host(HostConfig config)
     : m_config(std::move(config)),
       m_platform(m_config),
       m_post(m_config),
-      m_clock(m_config.start_clock),
-      m_routing(m_clock, m_started, m_midi_recordings),
+      m_clock{m_config.start_clock, false},
+      m_routing(m_clock),
       m_patch(m_config, m_transcript, m_post, m_routing),
       m_feeds(m_routing) {
     if (m_config.block_size <= 0)
@@ -47,7 +47,7 @@ Host::~Host() {
 
 Instance& Host::AddInstance(const std::string& path, const std::string& name,
                             const InstanceOptions& options) {
-    if (m_started) throw HostError("instance '" + name + "': added after the patch started");
+    if (m_clock.started) throw HostError("instance '" + name + "': added after the patch started");
     return m_patch.Add(path, name, options);
 }
 
@@ -108,9 +108,9 @@ void Host::ApplyValue(Instance& instance, int32_t pin, const PinValue& value) {
     if (p.info.IsMidi()) throw HostError(place + ": a MIDI pin has no value");
     if (!p.sources.empty()) throw HostError(place + ": the pin is wired");
     if (p.fed) throw HostError(place + ": the pin is fed");
-    if (!m_started) StoreValue(p, value);
+    if (!m_clock.started) StoreValue(p, value);
     // Takes effect at the next block's start, with a status event.
-    else m_routing.QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, p.info.IsAudio());
+    else m_routing.QueueStatus(instance, pin, ST_CHANGED, m_clock.now, &value, p.info.IsAudio());
     // The panel side sees the value at once.
     if ((p.info.flags & IO_UI_COMMUNICATION) != 0) {
         if (p.info.datatype == DT_STRING)
@@ -235,7 +235,7 @@ void Host::Connect(const std::string& from, const std::string& to) {
 
 void Host::Connect(const std::string& from_instance, const std::string& from_pin,
                    const std::string& to_instance, const std::string& to_pin) {
-    if (m_started)
+    if (m_clock.started)
         throw HostError("wire " + from_instance + "." + from_pin + " -> " + to_instance + "." +
                         to_pin + ": the patch has started");
     m_patch.Connect(from_instance, from_pin, to_instance, to_pin);
@@ -256,14 +256,14 @@ std::pair<Instance*, int32_t> Host::ResolveFeed(const std::string& instance,
 void Host::FeedInput(const std::string& instance, const std::string& pin,
                      std::vector<float> samples) {
     auto [i, p] = ResolveFeed(instance, pin);
-    m_feeds.Feed(*i, p, std::move(samples), m_started, m_clock);
+    m_feeds.Feed(*i, p, std::move(samples), m_clock.started, m_clock.now);
 }
 
 void Host::SetInputCallback(const std::string& instance, const std::string& pin,
                             InputCallback callback) {
     if (!callback) throw HostError("feed " + instance + "." + pin + ": empty callback");
     auto [i, p] = ResolveFeed(instance, pin);
-    m_feeds.Feed(*i, p, std::move(callback), m_started, m_clock);
+    m_feeds.Feed(*i, p, std::move(callback), m_clock.started, m_clock.now);
 }
 
 std::pair<Instance*, int32_t> Host::ResolveRecord(const std::string& instance,
@@ -296,12 +296,12 @@ void Host::RecordMidi(const std::string& instance, const std::string& pin) {
     const PinInfo& info = i->Pin(p).info;
     if (!info.IsOutput() || !info.IsMidi() || !info.HasAudioSide())
         throw HostError("record " + Patch::PinPlace(*i, p) + ": not a MIDI output");
-    m_midi_recordings.Add(*i, p);
+    m_routing.Midi().Add(*i, p);
 }
 
 const std::vector<TimedMidi>& Host::RecordedMidi(const std::string& instance,
                                                  const std::string& pin) const {
-    if (const std::vector<TimedMidi>* messages = m_midi_recordings.Find(instance, pin))
+    if (const std::vector<TimedMidi>* messages = m_routing.Midi().Find(instance, pin))
         return *messages;
     throw HostError("record " + instance + "." + pin + ": not recorded");
 }
@@ -321,13 +321,13 @@ void Host::SendMidi(const std::string& instance, const std::string& pin, uint32_
     const PinInfo& info = i->Pin(p).info;
     if (!info.IsInput() || !info.IsMidi() || !info.HasAudioSide())
         throw HostError("midi " + Patch::PinPlace(*i, p) + ": not a MIDI input");
-    m_routing.QueueMidi(*i, p, message, Unwrap(clock, m_clock));
+    m_routing.QueueMidi(*i, p, message, Unwrap(clock, m_clock.now));
 }
 
 void Host::QueueEvent(const std::string& instance, const VxEvent& event) {
     Instance& i = GetInstance(instance);
     QueuedEvent q;
-    q.when = Unwrap(event.time_stamp, m_clock);
+    q.when = Unwrap(event.time_stamp, m_clock.now);
     q.event = event;
     q.event.next = nullptr;
     // A status for an input: its value goes into its variable first, as for
@@ -340,7 +340,7 @@ void Host::ScheduleAction(const std::string& instance, uint32_t clock,
                           std::function<void()> action) {
     Instance& i = GetInstance(instance);
     QueuedEvent q;
-    q.when = Unwrap(clock, m_clock);
+    q.when = Unwrap(clock, m_clock.now);
     q.action = std::move(action);
     m_routing.Queue(i, std::move(q));
 }
@@ -348,7 +348,7 @@ void Host::ScheduleAction(const std::string& instance, uint32_t clock,
 // ---- Running ----------------------------------------------------------------------
 
 void Host::Start() {
-    if (m_started) return;
+    if (m_clock.started) return;
     m_order = m_patch.ComputeOrder();
     m_patch.AssignBuffers();
     // Inputs and settings get their values, audio pins their buffers. The
@@ -366,11 +366,11 @@ void Host::Start() {
         for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
             const HostPin& pin = instance->Pin(p);
             if (!pin.info.IsInput() || !pin.info.HasAudioSide()) continue;
-            m_routing.QueueStatus(*instance, p, pin.fed ? ST_STREAMING : ST_STATIC, m_clock,
+            m_routing.QueueStatus(*instance, p, pin.fed ? ST_STREAMING : ST_STATIC, m_clock.now,
                                   nullptr, false);
         }
     }
-    m_started = true;
+    m_clock.started = true;
     for (Instance* instance : m_order) instance->Audio().Open();
 }
 
@@ -385,12 +385,12 @@ void Host::RunBlock(int32_t frames) {
         throw HostError("run: block of " + std::to_string(frames) + " frames (block size " +
                         std::to_string(m_config.block_size) + ")");
     Start();
-    const int64_t base = m_clock;
+    const int64_t base = m_clock.now;
     m_patch.FillConstantInputs();
     m_feeds.Fill(base, frames);
     for (Instance* instance : m_order) instance->Audio().RunBlock(base, frames);
-    m_clock = base + frames;
-    for (Instance* instance : m_order) instance->Audio().SetIdleClock(m_clock);
+    m_clock.now = base + frames;
+    for (Instance* instance : m_order) instance->Audio().SetIdleClock(m_clock.now);
     m_recordings.Append(frames);
     DeliverPanelMail();
 }

@@ -12,6 +12,7 @@
 #include "vx_host/name_hint.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
+#include "vx_sdk2/volts.h"
 
 namespace vxhost {
 
@@ -259,7 +260,7 @@ void Patch::AssignBuffers() {
             if (!pin.info.IsAudio()) continue;
             // An unconnected input holds its value in every sample.
             const bool constant = pin.info.IsInput() && pin.sources.empty() && !pin.fed;
-            pin.own_buffer.assign(n, constant ? static_cast<float>(SampleFromVolts(pin.value.number)) : 0.0f);
+            pin.own_buffer.assign(n, constant ? static_cast<float>(vx::SampleFromVolts(pin.value.number)) : 0.0f);
             pin.buffer = pin.own_buffer.data();
         }
     }
@@ -280,7 +281,7 @@ void Patch::FillConstantInputs() {
             if (!pin.info.IsAudio() || !pin.info.IsInput() || pin.fed || !pin.sources.empty())
                 continue;
             std::fill(pin.own_buffer.begin(), pin.own_buffer.end(),
-                      static_cast<float>(SampleFromVolts(pin.value.number)));
+                      static_cast<float>(vx::SampleFromVolts(pin.value.number)));
         }
     }
 }

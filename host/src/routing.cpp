@@ -1,10 +1,32 @@
 #include "vx_host/routing.h"
 
+#include <cstring>
+
 #include "vx_host/error.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/values.h"
 
 namespace vxhost {
+
+namespace {
+
+// The same value, bit for bit (a NaN equals the same NaN).
+bool SameValue(const PinValue& a, const PinValue& b) {
+    return std::memcmp(&a.number, &b.number, sizeof a.number) == 0 && a.text == b.text;
+}
+
+// A wire's report that says again what the input's last status, reported
+// along the wire for the same clock and not yet delivered, says already:
+// the same status and the same value.
+bool RepeatsPending(Instance& instance, const QueuedEvent& report) {
+    const QueuedEvent* last = instance.Audio().LastStatus(report.pin);
+    return last != nullptr && last->wire_report && last->when == report.when &&
+           last->event.data1 == report.event.data1 &&
+           last->has_new_value == report.has_new_value &&
+           (!report.has_new_value || SameValue(last->new_value, report.new_value));
+}
+
+}  // namespace
 
 void Routing::OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) {
     const HostPin& out = from.Pin(pin);
@@ -31,11 +53,11 @@ void Routing::OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t wh
 void Routing::OnPanelToAudio(Instance& instance, int32_t pin, const PinValue& value) {
     // Before the start the value waits for Start, which writes every
     // variable and sends the first status.
-    if (!m_started || instance.Audio().IsClosed()) {
+    if (!m_clock.started || instance.Audio().IsClosed()) {
         StoreValue(instance.Pin(pin), value);
         return;
     }
-    QueueStatus(instance, pin, ST_CHANGED, m_clock, &value, false);
+    QueueStatus(instance, pin, ST_CHANGED, m_clock.now, &value, false);
 }
 
 void Routing::QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
@@ -58,6 +80,10 @@ void Routing::QueueStatus(Instance& instance, int32_t pin, int32_t status, int64
         q.new_value = *value;
     }
     q.refill_buffer = refill;
+    q.wire_report = sender != nullptr;
+    // A source may report one status many times at one clock (once for
+    // every event it handles there); its sinks are told once.
+    if (q.wire_report && RepeatsPending(instance, q)) return;
     Queue(instance, std::move(q), sender, "status");
 }
 

@@ -9,6 +9,7 @@
 #include "panel_patch.h"
 #include "regular_file.h"
 #include "vx_host/host.h"
+#include "vx_host/module_description.h"
 #include "vx_host/values.h"
 
 namespace vxtool {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "output_files.h"
 #include "regular_file.h"
 #include "smf_reader.h"
 #include "smf_writer.h"
@@ -38,8 +37,9 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
     return bytes;
 }
 
-// Seconds with up to six decimals, no trailing zeros: "0.5", "280800".
-std::string Seconds(double seconds) {
+}  // namespace
+
+std::string SecondsText(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", seconds);
     std::string s = text;
@@ -47,8 +47,6 @@ std::string Seconds(double seconds) {
     if (s.back() == '.') s.pop_back();
     return s;
 }
-
-}  // namespace
 
 std::vector<vxhost::TimedMidi> ReadMidiFile(const std::string& path, int32_t sample_rate) {
     const std::vector<unsigned char> bytes = ReadBytes(path);
@@ -60,7 +58,7 @@ std::vector<vxhost::TimedMidi> ReadMidiFile(const std::string& path, int32_t sam
     reader.ForEachMessage(sample_rate, [&](const smf::Message& m) {
         if (m.sample > kMaxClock)
             throw ToolError(path + ": track " + std::to_string(m.track) + ": a message at " +
-                            Seconds(m.seconds) + " s is out of reach (beyond " +
+                            SecondsText(m.seconds) + " s is out of reach (beyond " +
                             std::to_string(kMaxClock) + " samples)");
         out.push_back(vxhost::TimedMidi{m.sample, static_cast<int32_t>(m.word)});
     });
@@ -107,39 +105,6 @@ void WriteMidiFile(const std::string& file, std::vector<vxhost::TimedMidi> messa
     if (!problem.empty()) throw ToolError(path + ": cannot write: " + problem);
     out.close();
     if (!out) throw ToolError(path + ": cannot write: " + std::strerror(errno));
-}
-
-std::string MidiOutputFileName(const std::string& instance, const std::string& pin) {
-    return SanitiseFileName(instance + "." + pin) + ".mid";
-}
-
-MidiFeed ReadMidiFeed(const std::string& instance, const std::string& pin,
-                      const std::string& path, int32_t sample_rate) {
-    MidiFeed feed;
-    feed.instance = instance;
-    feed.pin = pin;
-    feed.messages = ReadMidiFile(path, sample_rate);
-    feed.file = path;
-    feed.sample_rate = sample_rate;
-    return feed;
-}
-
-void SendMidiBefore(vxhost::Host& host, std::vector<MidiFeed>& feeds, int64_t start,
-                    int64_t end) {
-    for (MidiFeed& feed : feeds) {
-        for (; feed.next < feed.messages.size() && feed.messages[feed.next].clock < end;
-             ++feed.next) {
-            const vxhost::TimedMidi& m = feed.messages[feed.next];
-            try {
-                host.SendMidi(feed.instance, feed.pin, static_cast<uint32_t>(start + m.clock),
-                              m.message);
-            } catch (const std::runtime_error& e) {
-                throw ToolError(feed.file + ": the message at " +
-                                Seconds(double(m.clock) / feed.sample_rate) + " s (sample " +
-                                std::to_string(m.clock) + ") was not sent: " + e.what());
-            }
-        }
-    }
 }
 
 }  // namespace vxtool

@@ -1,14 +1,15 @@
 // Standard MIDI files for `vxhost render`: a file read into the messages
 // that feed a MIDI input, and what a MIDI output sent written back as a
 // file. Times are sample clocks of the render (0 = its start). The bytes
-// are read and written by smf_reader.h and smf_writer.h.
+// are read and written by smf_reader.h and smf_writer.h; the messages go
+// into the host by midi_feed.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "vx_host/host.h"
+#include "vx_host/recordings.h"
 
 namespace vxtool {
 
@@ -35,30 +36,8 @@ std::vector<vxhost::TimedMidi> ReadMidiFile(const std::string& path, int32_t sam
 void WriteMidiFile(const std::string& path, std::vector<vxhost::TimedMidi> messages,
                    int32_t sample_rate, int64_t length, const std::string& shown_as = "");
 
-// "<instance>.<pin>.mid", sanitised as the WAV names are.
-std::string MidiOutputFileName(const std::string& instance, const std::string& pin);
-
-// A MIDI input fed from a file: its messages go into the host block by
-// block, so that each is sent within the unsigned 32-bit clock's reach.
-struct MidiFeed {
-    std::string instance;
-    std::string pin;
-    std::vector<vxhost::TimedMidi> messages;
-    size_t next = 0;
-    std::string file;         // the file, as its errors name it
-    int32_t sample_rate = 1;  // for the times its errors give in seconds
-};
-
-// The feed of a MIDI input from the file at path (ReadMidiFile).
-MidiFeed ReadMidiFeed(const std::string& instance, const std::string& pin,
-                      const std::string& path, int32_t sample_rate);
-
-// Sends every message of the feeds whose clock lies before end (render
-// clocks, relative to start, the host's clock when the render began).
-// Throws ToolError "<file>: the message at <t> s (sample <n>) was not sent:
-// <the host's reason>" when the host refuses one (more messages pending
-// for the instance than it queues).
-void SendMidiBefore(vxhost::Host& host, std::vector<MidiFeed>& feeds, int64_t start,
-                    int64_t end);
+// Seconds with up to six decimals, no trailing zeros ("0.5", "280800"):
+// the times the MIDI errors give.
+std::string SecondsText(double seconds);
 
 }  // namespace vxtool

@@ -98,6 +98,10 @@ std::string OutputFileName(const std::string& instance, const std::string& pin) 
     return SanitiseFileName(instance + "." + pin) + ".wav";
 }
 
+std::string MidiOutputFileName(const std::string& instance, const std::string& pin) {
+    return SanitiseFileName(instance + "." + pin) + ".mid";
+}
+
 OutputFiles::OutputFiles(std::string folder) : m_folder(std::move(folder)) {
     const fs::path existing = ExistingPart(m_folder);
     const std::string kind = FileKind(existing.string());

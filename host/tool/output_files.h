@@ -35,6 +35,8 @@ std::string SanitiseFileName(const std::string& name);
 
 // "<instance>.<pin>.wav", sanitised.
 std::string OutputFileName(const std::string& instance, const std::string& pin);
+// "<instance>.<pin>.mid", sanitised as the WAV names are.
+std::string MidiOutputFileName(const std::string& instance, const std::string& pin);
 
 class OutputFiles {
 public:

@@ -9,6 +9,7 @@
 
 #include "patch_file.h"
 #include "vx_host/host.h"
+#include "vx_host/module_description.h"
 
 namespace vxtool {
 

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "exit_guard.h"
+#include "midi_feed.h"
 #include "midi_file.h"
 #include "module_search.h"
 #include "output_files.h"
@@ -85,11 +86,12 @@ MidiFeed ReadMidiInput(vxhost::Host& host, const Patch& patch, const PatchInput&
                         patch.sample_rate);
 }
 
-// A recording as Build set it up: the pin's own name (the patch may have
-// named it "#N") and the output file named after it; a MIDI output is
+// A recording as Build set it up: the instance, the pin's own name (the
+// patch may have named it "#N") and the output file named after them; a MIDI output is
 // written as a standard MIDI file at the end, an audio output streamed into
 // its WAV block by block as it is rendered.
 struct Recording {
+    std::string instance;
     std::string pin;
     std::string file;
     bool midi = false;
@@ -152,9 +154,10 @@ void Build(vxhost::Host& host, const Patch& patch, const ModuleSearch& search,
                                       r.wav->Append(samples, static_cast<size_t>(frames));
                                       r.silence.Add(samples, static_cast<size_t>(frames));
                                   });
+            r.instance = record.instance;
             r.pin = info.name;
-            r.file = r.midi ? MidiOutputFileName(record.instance, r.pin)
-                            : OutputFileName(record.instance, r.pin);
+            r.file = r.midi ? MidiOutputFileName(r.instance, r.pin)
+                            : OutputFileName(r.instance, r.pin);
             const auto [it, added] = taken.emplace(r.file, record.place);
             if (!added)
                 throw ToolError("\"" + r.file + "\" is written by " + it->second + " already");
@@ -253,23 +256,20 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     PrintPanelValues(*host, patch, at, panel_lines);
 
     At(patch, "output", [&] {
-        for (size_t i = 0; i < recordings.size(); ++i) {
-            if (recordings[i].midi) {
-                WriteMidiFile(recordings[i].midi_temporary,
-                              host->RecordedMidi(patch.records[i].instance, recordings[i].pin),
-                              patch.sample_rate, patch.length, recordings[i].file);
-                continue;
-            }
-            recordings[i].wav->Finish();
+        for (Recording& r : recordings) {
+            if (r.midi)
+                WriteMidiFile(r.midi_temporary, host->RecordedMidi(r.instance, r.pin),
+                              patch.sample_rate, patch.length, r.file);
+            else
+                r.wav->Finish();
         }
     });
     std::vector<std::string> written;
     At(patch, "output", [&] { written = files->Commit(); });
-    for (size_t i = 0; i < recordings.size(); ++i) {
-        if (recordings[i].midi) continue;
+    for (const Recording& r : recordings) {
+        if (r.midi) continue;
         const std::string warning =
-            SilentOutputWarning(*host->FindInstance(patch.records[i].instance),
-                                recordings[i].pin, recordings[i].silence);
+            SilentOutputWarning(host->GetInstance(r.instance), r.pin, r.silence);
         if (!warning.empty()) progress_out << warning << '\n';
     }
     if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "vx_host/values.h"
+#include "vx_sdk2/volts.h"
 
 namespace vxtool {
 
 SawSignal::SawSignal(double hz, double volts, double sample_rate)
-    : m_cycles_per_sample(hz / sample_rate), m_level(vxhost::SampleFromVolts(volts)) {}
+    : m_cycles_per_sample(hz / sample_rate), m_level(vx::SampleFromVolts(volts)) {}
 
 void SawSignal::Fill(uint32_t clock, float* buffer, int32_t frames) const {
     for (int32_t i = 0; i < frames; ++i) {
@@ -17,7 +17,7 @@ void SawSignal::Fill(uint32_t clock, float* buffer, int32_t frames) const {
     }
 }
 
-NoiseSignal::NoiseSignal(uint64_t seed, double volts) : m_state(seed), m_level(vxhost::SampleFromVolts(volts)) {}
+NoiseSignal::NoiseSignal(uint64_t seed, double volts) : m_state(seed), m_level(vx::SampleFromVolts(volts)) {}
 
 void NoiseSignal::Fill(float* buffer, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {

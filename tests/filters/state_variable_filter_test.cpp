@@ -27,7 +27,7 @@ const char* const kOutputs[] = {"Lowpass", "Highpass", "Bandpass", "Bandreject"}
 // Audio-side indices: every pin of this module has one, equal to its number.
 enum : int32_t { SIGNAL = 0, PITCH = 1, RESONANCE = 2, LOWPASS = 5, BANDREJECT = 8 };
 
-std::string ModulePath() { return std::string(VX_MODULE_DIR) + "/state_variable_filter.vxm"; }
+std::string ModulePath() { return vxtest::ModulePath("state_variable_filter.vxm"); }
 
 using vxtest::Noise;
 

@@ -15,6 +15,7 @@
 
 #include "finishes_within.h"
 #include "rewriter_rig.h"
+#include "temp_dir.h"
 #include "vx_host/library.h"
 
 namespace {
@@ -361,14 +362,6 @@ TEST(RewriterScenarios, MessagesThatLeave) {
 
 // A folder of its own for rule files, removed with its files.
 struct RuleFolder {
-    RuleFolder() {
-        char pattern[] = "/tmp/rule_rewriter_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~RuleFolder() {
-        for (const std::string& f : files) std::remove((path + "/" + f).c_str());
-        rmdir(path.c_str());
-    }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(path + "/" + name, std::ios::binary) << text;
         files.push_back(name);
@@ -378,7 +371,8 @@ struct RuleFolder {
         c.file_directory = path;
         return c;
     }
-    std::string path;
+    vxtest::TempDir dir{"rule_rewriter_"};
+    std::string path = dir.Path();
     std::vector<std::string> files;
 };
 

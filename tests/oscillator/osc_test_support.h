@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "module_rig.h"
+#include "temp_dir.h"
 #include "vx_host/vx_host.h"
 #include "vx_platform/platform.h"
 #include "wave_tables.h"
@@ -25,25 +26,9 @@ namespace fs = std::filesystem;
 constexpr size_t kTableFileSize = 2494464;
 
 // A fresh folder, removed with its contents at the end of the test.
-class TempDir {
+class TempDir : public vxtest::TempDir {
 public:
-    TempDir() {
-        char name[] = "/tmp/vx-osc-XXXXXX";
-        const char* made = mkdtemp(name);
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "/tmp";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File() const { return m_path + "/VAROza.dat"; }
-
-private:
-    std::string m_path;
+    std::string File() const { return *this / "VAROza.dat"; }
 };
 
 // A temporary system directory holding the build's table file.

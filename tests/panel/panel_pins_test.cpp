@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vx_host/host.h"
+#include "vx_host/module_description.h"
 
 namespace {
 

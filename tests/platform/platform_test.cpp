@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 TEST(Platform, WideToCodePageMapsBoundsAndTerminates) {
@@ -61,9 +63,8 @@ TEST(Platform, SystemDirectoryIsBoundedAndDefaultsToTheUserCache) {
 }
 
 TEST(Platform, SystemDirectoryFromTheEnvironmentUnlessTheHostSetOne) {
-    char dir_template[] = "/tmp/vx-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string chosen = std::string(dir_template) + "/nested/system";
+    const vxtest::TempDir dir("vx-platform-");
+    const std::string chosen = dir / "nested/system";
     setenv("VX_SYSTEM_DIR", chosen.c_str(), 1);
     vxp::SetSystemDirectory("");
     char buffer[300];
@@ -76,9 +77,6 @@ TEST(Platform, SystemDirectoryFromTheEnvironmentUnlessTheHostSetOne) {
     EXPECT_EQ(vxp::SystemDirectory(), "/srv/host-owned") << "the host's directory wins";
     vxp::SetSystemDirectory("");
     unsetenv("VX_SYSTEM_DIR");
-    rmdir(chosen.c_str());
-    rmdir((std::string(dir_template) + "/nested").c_str());
-    rmdir(dir_template);
 }
 
 std::vector<std::string> g_messages;

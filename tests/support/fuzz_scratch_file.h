@@ -1,42 +1,38 @@
 // A scratch file for the fuzz targets whose parser reads from a path: one
-// file in a folder of its own under /tmp, made once at start-up, rewritten
-// with every input, removed with its folder when the fuzzer exits.
+// file in a folder of its own (temp_dir.h), made once at start-up,
+// rewritten with every input, removed with its folder when the fuzzer
+// exits.
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "fuzz_check.h"
+#include "temp_dir.h"
 
 namespace fuzz {
 
-inline std::string& ScratchFolder() {
-    static std::string folder;
-    return folder;
+// The folder, made once; removed at exit with the file in it.
+inline std::unique_ptr<vxtest::TempDir>& ScratchDir() {
+    static std::unique_ptr<vxtest::TempDir> dir;
+    return dir;
 }
+
+inline const std::string& ScratchFolder() { return ScratchDir()->Path(); }
 
 inline std::string& ScratchPath() {
     static std::string path;
     return path;
 }
 
-inline void RemoveScratchFile() {
-    std::remove(ScratchPath().c_str());
-    rmdir(ScratchFolder().c_str());
-}
-
-// Makes the folder /tmp/<prefix>XXXXXX and names file_name in it.
+// Makes the folder <temporary folder>/<prefix>XXXXXX and names file_name in
+// it.
 inline void MakeScratchFile(const std::string& prefix, const std::string& file_name) {
-    std::string folder = "/tmp/" + prefix + "XXXXXX";
-    FUZZ_CHECK(mkdtemp(&folder[0]) != nullptr);
-    ScratchFolder() = folder;
-    ScratchPath() = folder + "/" + file_name;
-    std::atexit(RemoveScratchFile);
+    ScratchDir() = std::make_unique<vxtest::TempDir>(prefix);
+    ScratchPath() = *ScratchDir() / file_name;
 }
 
 // Writes the input as the whole scratch file and returns its path.

@@ -1,6 +1,6 @@
 // One built deliverable in a host of its own, every output it records kept:
-// the common rig of the module tests. The test program defines VX_MODULE_DIR
-// (vx_add_module_tests does).
+// the common rig of the module tests (deliverables found as module_path.h
+// says).
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "module_path.h"
 #include "vx_host/vx_host.h"
 
 namespace vxtest {
-
-inline std::string ModulePath(const std::string& deliverable) {
-    return std::string(VX_MODULE_DIR) + "/" + deliverable;
-}
 
 inline vxhost::HostConfig RigConfig(float sample_rate = 44100.0f, int32_t block_size = 64,
                                     bool transcript = true) {

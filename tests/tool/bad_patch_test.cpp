@@ -1,7 +1,10 @@
 // Bad patches and bad files: each gives one error line naming the patch file
 // and the place in it, exit status 1, and changes no file (no output, not
 // even a temporary one or a folder, and an earlier output left as it was).
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,7 @@ enum class Made {
     Fifo,          // a FIFO nobody writes into
     Earlier,       // a regular file holding "earlier"
     TruncatedWav,  // a float WAV whose header declares 1000 frames, 500 there
+    Locked,        // a folder locked as a render writing into it locks it
 };
 struct Prepared {
     const char* path;
@@ -37,6 +41,7 @@ struct BadPatch {
     const char* patch;
     std::vector<const char*> expected;  // substrings of the error line after the patch path
     std::vector<Prepared> prepared = {};
+    size_t file_size_limit = 0;  // bytes a file may grow to (ulimit -f); 0: no limit
 };
 
 void PrintTo(const BadPatch& c, std::ostream* os) { *os << c.why; }
@@ -248,6 +253,9 @@ const BadPatch kCases[] = {
      {"inputs[\"f.In\"]: ", "pipe.wav: a FIFO, not a regular file"}, {{"pipe.wav", Made::Fifo}}},
     {"folder as a WAV", R"({@L@, "instances": {@F@}, "inputs": {"f.In": {"wav": "dir.wav"}}, @R@})",
      {"inputs[\"f.In\"]: ", "dir.wav: a folder, not a regular file"}, {{"dir.wav", Made::Folder}}},
+    {"FIFO as a MIDI file",
+     R"({@L@, "instances": {@F@}, "inputs": {"f.MIDI In": {"midi": "pipe.mid"}}, @R@})",
+     {"inputs[\"f.MIDI In\"]: ", "pipe.mid: a FIFO, not a regular file"}, {{"pipe.mid", Made::Fifo}}},
     {"FIFO as a deliverable", R"({@L@, "instances": {"f": {"module": "pipe.vxm"}}, @R@})",
      {"instances.f.module: ", "pipe.vxm: a FIFO, not a regular file"}, {{"pipe.vxm", Made::Fifo}}},
     {"folder as a deliverable", R"({@L@, "instances": {"f": {"module": "dir.vxm"}}, @R@})",
@@ -269,6 +277,14 @@ const BadPatch kCases[] = {
     {"file at the output folder's name", R"({@L@, "instances": {@F@}, @R@})",
      {"output folder: ", "out: cannot be the output folder: a regular file is in the way"},
      {{"out", Made::Earlier}}},
+    {"output folder another render is writing into", R"({@L@, "instances": {@F@}, @R@})",
+     {"output: ", "out: another vxhost render is writing here"},
+     {{"out/f.Out.wav", Made::Earlier}, {"out", Made::Locked}}},
+    // An output that outgrows the file-size limit is a write error, not the
+    // end of the process by SIGXFSZ.
+    {"output beyond the file-size limit",
+     R"({"length": {"samples": 100000}, "instances": {@F@}, @R@})",
+     {"out/f.Out.wav: cannot write: File too large"}, {}, 100000},
     {"output file name too long",
      R"({@L@, "instances": {"@LONG@": {"module": "@FIXTURE@"}}, "record": ["@LONG@.Out"]})",
      {"record[0]: ", "file name too long (308 bytes; the file system takes at most"}},
@@ -319,7 +335,15 @@ void WriteTruncatedWav(const std::string& path) {
     WriteText(path, bytes.substr(0, bytes.size() - 500 * sizeof(float)));
 }
 
-void Prepare(const TempDir& dir, const Prepared& p) {
+// The locks a case holds on folders while the tool runs.
+struct FolderLocks {
+    ~FolderLocks() {
+        for (int fd : fds) close(fd);
+    }
+    std::vector<int> fds;
+};
+
+void Prepare(const TempDir& dir, const Prepared& p, FolderLocks& locks) {
     const std::string path = dir / p.path;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     switch (p.what) {
@@ -327,6 +351,14 @@ void Prepare(const TempDir& dir, const Prepared& p) {
     case Made::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
     case Made::Earlier: WriteText(path, "earlier"); break;
     case Made::TruncatedWav: WriteTruncatedWav(path); break;
+    case Made::Locked: {
+        std::filesystem::create_directories(path);
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0) << path;
+        locks.fds.push_back(fd);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+        break;
+    }
     }
 }
 
@@ -342,10 +374,13 @@ TEST_P(ToolBadPatch, OneErrorLineAtThePlaceAndNoOutput) {
     for (size_t at; (at = patch.find("@FIXTURE@")) != std::string::npos;)
         patch.replace(at, 9, FixturePath());
     WriteText(dir / "patch.json", patch);
-    for (const Prepared& p : c.prepared) Prepare(dir, p);
+    FolderLocks locks;
+    for (const Prepared& p : c.prepared) Prepare(dir, p, locks);
     const std::vector<std::string> before = Snapshot(dir.Path());
 
-    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"});
+    RunOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"}, options);
     EXPECT_EQ(r.exit_code, 1) << c.why;
     EXPECT_EQ(r.out, "") << c.why;
     const auto lines = Lines(r.err);

@@ -12,6 +12,7 @@
 #include "info.h"
 #include "tool_harness.h"
 #include "vx_host/host.h"
+#include "vx_host/module_description.h"
 #include "vx_host/values.h"
 
 namespace tooltest {

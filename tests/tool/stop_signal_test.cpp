@@ -1,8 +1,9 @@
 // Signals that arrive while a render writes its files: SIGINT, SIGTERM and
 // SIGHUP stop it and leave nothing behind (not even a temporary file or the
-// folder it made), unless the user made the process ignore them. A file-size
-// limit is an ordinary write error; what a render killed outright left is
-// removed by the next render into the folder.
+// folder it made), unless the user made the process ignore them; what a
+// render killed outright left is removed by the next render into the folder.
+// (A file-size limit, an ordinary write error, is a row of the bad-input
+// table in bad_patch_test.cpp.)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,23 +52,6 @@ TEST(ToolStopSignal, HangUpDuringTheRender) {
         EXPECT_EQ(FolderNames(dir / "out"), c.outputs) << c.why;
         if (c.ignored) EXPECT_EQ(r.out, "wrote " + (dir / "out/m.Out.wav") + "\n") << c.why;
     }
-}
-
-// The output file outgrows ulimit -f: one error line, and neither the file
-// nor the folder made for it stays.
-TEST(ToolStopSignal, FileSizeLimitIsAWriteError) {
-    TempDir dir;
-    WriteText(dir / "patch.json", R"({"length": {"samples": 100000}, "instances": {"f": {"module": ")" +
-                                      FixturePath() + R"("}}, "record": ["f.Out"]})");
-    RunOptions options;
-    options.file_size_limit = 100000;
-    const ToolResult r = RunTool({"render", dir / "patch.json", "-o", dir / "out"}, options);
-    EXPECT_EQ(r.exit_code, 1);
-    const auto lines = Lines(r.err);
-    ASSERT_EQ(lines.size(), 1u) << r.err;
-    EXPECT_NE(lines[0].find("out/f.Out.wav: cannot write: File too large"), std::string::npos)
-        << lines[0];
-    EXPECT_FALSE(Exists(dir / "out"));
 }
 
 // A process that has ended: a child that exited at once.

@@ -70,6 +70,9 @@ public:
     // max_pending_events wait already.
     bool Queue(QueuedEvent event);
     int32_t PendingLimit() const { return m_config.max_pending_events; }
+    // The status queued last for the host pin (table index), while it is
+    // still pending; null when there is none.
+    const QueuedEvent* LastStatus(int32_t pin) const { return m_queue.LastStatus(pin); }
     // Processes one block of frames samples whose first sample has clock
     // base: delivers every event at its clock and calls process for the
     // stretches between them. While the module sleeps, each audio output

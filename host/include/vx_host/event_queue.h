@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <map>
 #include <functional>
+#include <unordered_map>
 
 #include "vx_host/pin.h"
 #include "vx_sdk2/vx_records.h"
@@ -25,6 +26,8 @@ struct QueuedEvent {
     // An unconnected audio input whose new value fills its buffer from the
     // event's clock to the end of the block.
     bool refill_buffer = false;
+    // A status an output reported along a wire (Routing::OnOutputStatus).
+    bool wire_report = false;
     // A host-side action run at this clock instead of delivering an event
     // (used to send dispatcher calls at a given clock, e.g. in tests).
     std::function<void()> action;
@@ -38,10 +41,16 @@ public:
     size_t Size() const { return m_events.size(); }
     const QueuedEvent& Front() const { return m_events.begin()->second; }
     QueuedEvent Pop();
+    // The ET_PIN_UPDATE queued last for the host pin (table index), while it
+    // is still pending; null when there is none.
+    const QueuedEvent* LastStatus(int32_t pin) const;
 
 private:
-    // A multimap inserts an equal key after the ones it holds already.
-    std::multimap<int64_t, QueuedEvent> m_events;
+    using Events = std::multimap<int64_t, QueuedEvent>;
+    // A multimap inserts an equal key after the ones it holds already, and
+    // its iterators stay valid until their element is erased.
+    Events m_events;
+    std::unordered_map<int32_t, Events::iterator> m_last_status;  // by host pin
 };
 
 // The 64-bit time a 32-bit stamp stands for, taken as the nearest one to

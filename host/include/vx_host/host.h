@@ -32,6 +32,9 @@
 // answering the event's stamp, and its process entry is called for the
 // stretches between them. So a status or MIDI message that A reports at a
 // clock inside the block reaches B, which runs later, at that very clock.
+// A status that A reports again unchanged (the same status and value) for a
+// clock at which B has A's last report still pending reaches B once: B is
+// told every change, not every report.
 // An event whose clock lies in a stretch already processed (a module that
 // reports into its own past) is delivered at the next stretch boundary with
 // its time stamp raised to that clock. A module that asked to sleep
@@ -57,6 +60,15 @@
 // ticks. After each block the host delivers to every panel what its audio
 // side sent it: values of "DSP 2 GUI - Out" as changes of "DSP 2 GUI - In",
 // HM_SEND_TO_GUI messages as GO_DSP_MESSAGE.
+//
+// Threads: a Host, and everything it owns (instances, queues, recordings,
+// panel mail), is used by one thread at a time and takes no lock; modules
+// are called on the thread that calls the Host. Process-wide state is of
+// two kinds. The registry that routes a module's callback to its instance
+// (callback.h, and the older interface's adapters) locks, so hosts on
+// different threads may add and close instances at once. The platform state
+// (HostPlatform: cache directory, loaded executables, message sink) does
+// not lock: create and destroy hosts on one thread, the newest owning it.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +84,9 @@
 #include "vx_host/input_feeds.h"
 #include "vx_host/instance.h"
 #include "vx_host/library.h"
-#include "vx_host/module_description.h"
 #include "vx_host/panel_post.h"
 #include "vx_host/patch.h"
+#include "vx_host/patch_clock.h"
 #include "vx_host/recordings.h"
 #include "vx_host/routing.h"
 #include "vx_host/transcript.h"
@@ -231,9 +243,11 @@ public:
     void RunBlock(int32_t frames = 0);
     // frames samples in whole blocks, the last one shorter when needed.
     void Run(int64_t frames);
-    uint32_t Clock() const { return static_cast<uint32_t>(m_clock); }
+    uint32_t Clock() const { return static_cast<uint32_t>(m_clock.now); }
     // The processing order (sources before the instances they feed).
-    std::vector<Instance*> Order() const { return m_started ? m_order : m_patch.ComputeOrder(); }
+    std::vector<Instance*> Order() const {
+        return m_clock.started ? m_order : m_patch.ComputeOrder();
+    }
 
 private:
     // A value for a pin, set from outside.
@@ -256,9 +270,7 @@ private:
     HostPlatform m_platform;  // first in, last out: the instances use it until they are gone
     Transcript m_transcript;
     PanelPost m_post;
-    int64_t m_clock = 0;
-    bool m_started = false;
-    MidiRecordings m_midi_recordings;  // before the routing, which keeps into it
+    PatchClock m_clock;  // before the routing, which reads it
     Routing m_routing;
     Patch m_patch;
     InputFeeds m_feeds;

@@ -11,6 +11,7 @@
 
 #include "vx_host/event_queue.h"
 #include "vx_host/instance.h"
+#include "vx_host/patch_clock.h"
 #include "vx_host/recordings.h"
 #include "vx_host/router.h"
 
@@ -18,11 +19,9 @@ namespace vxhost {
 
 class Routing : public Router {
 public:
-    // clock: the host's clock (the next block's first sample); started:
-    // whether the patch has started; midi: where recorded MIDI outputs keep
-    // what they send.
-    Routing(const int64_t& clock, const bool& started, MidiRecordings& midi)
-        : m_clock(clock), m_started(started), m_midi(midi) {}
+    // clock: the host's, read at every call (the host that owns it owns
+    // this routing too, and declares the clock first).
+    explicit Routing(const PatchClock& clock) : m_clock(clock) {}
 
     void OnOutputStatus(Instance& from, int32_t pin, int32_t status, int64_t when) override;
     void OnMidiOut(Instance& from, int32_t pin, int32_t message, int64_t when) override;
@@ -31,7 +30,11 @@ public:
     // An ET_PIN_UPDATE for the pin (table index) at when; value: the new
     // value that goes into the pin first (null: none); refill: an
     // unconnected audio input's buffer takes the value from the event's
-    // clock. A pin with no audio-side counterpart only keeps the value.
+    // clock; sender: the instance whose output reported the status along a
+    // wire (null: the host's own). A pin with no audio-side counterpart only
+    // keeps the value. A wire's report that repeats the status and value the
+    // wire reported last for the same clock, still pending, is not queued
+    // again: the input is told each change once, not each report.
     void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
                      const PinValue* value, bool refill, const Instance* sender = nullptr);
     // An ET_MIDI for the MIDI input pin (table index) at when.
@@ -41,10 +44,13 @@ public:
     void Queue(Instance& instance, QueuedEvent event, const Instance* sender = nullptr,
                const char* flood = "event");
 
+    // What the recorded MIDI outputs sent (Host::RecordMidi).
+    MidiRecordings& Midi() { return m_midi; }
+    const MidiRecordings& Midi() const { return m_midi; }
+
 private:
-    const int64_t& m_clock;
-    const bool& m_started;
-    MidiRecordings& m_midi;
+    const PatchClock& m_clock;
+    MidiRecordings m_midi;
 };
 
 }  // namespace vxhost

@@ -31,9 +31,6 @@ std::string FormatPinValue(const PinInfo& pin, const PinValue& value);
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
 
-// Audio samples carry volts / 10 (1.0 = 10 V).
-inline double SampleFromVolts(double volts) { return volts / 10.0; }
-
 // Reads a value with read(); a HostError it throws is thrown again with
 // place in front ("value a.Gain: pin 'Gain': ...").
 template <class Read>

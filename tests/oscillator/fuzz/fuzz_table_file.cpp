@@ -24,10 +24,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "temp_dir.h"
 #include "vx_platform/platform.h"
 #include "wave_tables.h"
 
@@ -40,7 +42,7 @@ constexpr size_t kPitchBlockBytes = 4 * size_t(kPitchTableSize);
 constexpr size_t kRegionStart[4] = {0, kWaveBlocksBytes, kWaveBlocksBytes + kPitchBlockBytes,
                                     kWaveBlocksBytes + 2 * kPitchBlockBytes};
 
-std::string g_folder;
+std::unique_ptr<vxtest::TempDir> g_folder;
 std::string g_path;
 std::vector<uint8_t> g_valid;  // the whole valid file
 // The file as this input has it, in memory and on disk. Each input changes a
@@ -54,8 +56,7 @@ std::vector<uint8_t> g_note_row_mark(kPitchBlockBytes, 0xA5);
 
 void RemoveScratch() {
     if (g_fd >= 0) close(g_fd);
-    std::remove(g_path.c_str());
-    rmdir(g_folder.c_str());
+    g_folder.reset();  // with the table file in it
 }
 
 // Sets bytes [from, to) of the file and of its copy in memory to bytes.
@@ -78,11 +79,9 @@ bool SameBytes(const void* table, size_t offset, size_t bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/fuzz_table_file_XXXXXX";
-    FUZZ_CHECK(mkdtemp(folder) != nullptr);
-    g_folder = folder;
+    g_folder = std::make_unique<vxtest::TempDir>("fuzz_table_file_");
     std::atexit(RemoveScratch);
-    vxp::SetSystemDirectory(folder);
+    vxp::SetSystemDirectory(g_folder->Path());
     FUZZ_CHECK(AcquireTables());
     GenerateTables();  // computes the tables and writes the valid file
     char path[kPathSize];

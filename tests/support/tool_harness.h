@@ -1,11 +1,14 @@
-// Helpers for the vxhost tests: run the built tool as a child process (no
-// shell: arguments are passed as they are), a fresh temporary folder per
-// test, and sound files written and read back with libsndfile.
+// Helpers for the tests that run vxhost: run the built tool as a child
+// process (no shell: arguments are passed as they are), a fresh temporary
+// folder per test (temp_dir.h), and sound files written and read back with
+// libsndfile.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace tooltest {
 
@@ -45,20 +48,7 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
 // (or in the sanitizer build) any render may.
 std::string WithoutProgress(const std::string& err);
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using vxtest::TempDir;
 
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);

@@ -110,17 +110,6 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
     return result;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vxhost-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    fs::remove_all(m_path, error);
-}
-
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
