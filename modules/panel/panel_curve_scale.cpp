@@ -11,7 +11,7 @@
 
 #include "curve_scale_math.h"
 #include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
 
 namespace {
@@ -54,7 +54,7 @@ public:
         : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 

@@ -16,7 +16,7 @@ namespace {
 // Hz in and out and Volts in and out are the converter pins 0 to 3.
 constexpr int32_t FREQ_SCALE = 4;
 
-const panel::AddedPin kPins[] = {
+const vx::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Hz"},
     {DT_FLOAT32, DR_OUT, "Hz"},
     {DT_FLOAT32, DR_IN, "Volts"},

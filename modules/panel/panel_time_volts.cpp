@@ -13,7 +13,7 @@
 
 namespace {
 
-const panel::AddedPin kPins[] = {
+const vx::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Time (ms)"},
     {DT_FLOAT32, DR_OUT, "Time (ms)"},
     {DT_FLOAT32, DR_IN, "Volts"},

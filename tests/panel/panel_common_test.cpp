@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
 #include "words.h"
 
@@ -135,7 +135,7 @@ TEST(PanelRepeatingInputs, LeaveOutTheSpareCopy) {
         {2, 1, 2, 0},  // fewer pins than the fixed ones: no input
     };
     for (const Case& c : cases) {
-        const panel::RepeatingInputs r = panel::CountRepeatingInputs(c.fixed, c.pin_count);
+        const vx::RepeatingInputs r = vx::CountRepeatingInputs(c.fixed, c.pin_count);
         EXPECT_EQ(r.first, c.first) << c.fixed << " fixed, " << c.pin_count << " pins";
         EXPECT_EQ(r.count, c.count) << c.fixed << " fixed, " << c.pin_count << " pins";
     }
@@ -182,14 +182,14 @@ int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* 
     return 0;
 }
 
-class BusyPanel : public panel::BusyGuardedGui {
+class BusyPanel : public vx::BusyGuardedGui {
 public:
     BusyPanel() : BusyGuardedGui(&FakeCallback, 0) {}
     using BusyGuardedGui::m_busy;
     using BusyGuardedGui::WritePinGuarded;
 };
 
-class FlagPanel : public panel::FlagGuardedGui {
+class FlagPanel : public vx::FlagGuardedGui {
 public:
     FlagPanel() : FlagGuardedGui(&FakeCallback, 0) {}
     using FlagGuardedGui::m_updating;
@@ -219,9 +219,9 @@ TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
 
     // Held from outside, the counter blocks the write altogether.
     {
-        panel::BusyScope outer(panel.m_busy);
+        vx::BusyScope outer(panel.m_busy);
         ASSERT_TRUE(outer.Entered());
-        panel::BusyScope inner(panel.m_busy);
+        vx::BusyScope inner(panel.m_busy);
         EXPECT_FALSE(inner.Entered());
         panel.WritePinGuarded(4, 1.0f);
     }
@@ -232,9 +232,9 @@ TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
 TEST_F(PanelGuards, UpdatingFlagIsClearedOnEveryWayOut) {
     FlagPanel panel;
     {
-        panel::UpdatingScope first(panel.m_updating);
+        vx::UpdatingScope first(panel.m_updating);
         EXPECT_TRUE(first.Entered());
-        panel::UpdatingScope nested(panel.m_updating);
+        vx::UpdatingScope nested(panel.m_updating);
         EXPECT_FALSE(nested.Entered());
     }
     EXPECT_FALSE(panel.m_updating);
@@ -279,7 +279,7 @@ TEST_F(PanelGuards, WriteIsRememberedBeforeTheHostSeesIt) {
 
 // ---- Int pins, added pins and repeating inputs, through the fake host ----
 
-class AccessPanel : public panel::PanelGui {
+class AccessPanel : public vx::PanelGui {
 public:
     AccessPanel() : PanelGui(&FakeCallback, 0) {}
     using PanelGui::AddPanelPins;
@@ -310,7 +310,7 @@ TEST_F(PanelAccess, IntPinsPassTheirWholeWord) {
 
 TEST_F(PanelAccess, AddsPanelPinsInTableOrder) {
     AccessPanel panel;
-    const panel::AddedPin pins[] = {
+    const vx::AddedPin pins[] = {
         {DT_FLOAT32, DR_IN, "Spread"},
         {DT_BOOLEAN, DR_OUT, "Gate"},
         {DT_STRING, DR_IN, "Label"},
@@ -334,7 +334,7 @@ TEST_F(PanelAccess, RepeatingInputsFollowTheHostsCurrentPinCount) {
     };
     for (const auto& c : cases) {
         host.pin_count = c.pin_count;
-        const panel::RepeatingInputs r = panel.CurrentRepeatingInputs(1);
+        const vx::RepeatingInputs r = panel.CurrentRepeatingInputs(1);
         EXPECT_EQ(r.first, c.first) << c.pin_count << " pins";
         EXPECT_EQ(r.count, c.count) << c.pin_count << " pins";
     }
