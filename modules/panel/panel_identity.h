@@ -1,5 +1,6 @@
 // How the panel value modules tell the host who they are. Every one of them
-// sets `flags` to 256; those with a repeating input give it the same flags. The build families differ in the identity's shape:
+// sets `flags` to 256; those with a repeating input give it the same flags
+// (kRepeatingInputFlags). The build families differ in the identity's shape:
 //
 //   plain, wk, JY  name and identifier are one text; sdk_version is written
 //                  for every index, before the index is looked at
