@@ -193,6 +193,33 @@ TEST(ListText, LongTextsKeepWholeItems) {
     EXPECT_EQ(LastItemValue(LongList(1500)), 98.0f);
 }
 
+// Reading a list asks for its size first (capacity 0, no buffer), then, for
+// a text beyond its terminator, reads at most 1000 units: the capacities the
+// host sees, worked out from the text's length plus its terminator.
+TEST(ListText, AsksTheSizeThenReadsAtMostTheBuffer) {
+    const struct {
+        size_t units;
+        std::vector<int32_t> capacities;
+    } kCases[] = {
+        {0, {0}},         // only the terminator: nothing to read
+        {1, {0, 2}},      // one character
+        {998, {0, 999}},  // fits with its terminator
+        {999, {0, 1000}},
+        {1500, {0, 1000}},  // cut to the buffer
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.units) + " units");
+        ConverterRig rig("panel_value_to_choice.vxm", EchoMode::None);
+        rig.Open();
+        const size_t before = rig.ListReads();
+        rig.AttachList(LongList(c.units));
+        std::vector<int32_t> capacities;
+        const auto reads = rig.host.GetTranscript().PanelRequests(rig.conv.Id(), HG_GET_LIST_TEXT);
+        for (size_t i = before; i < reads.size(); ++i) capacities.push_back(reads[i].value);
+        EXPECT_EQ(capacities, c.capacities);
+    }
+}
+
 TEST(ListText, NonAsciiItems) {
     EXPECT_EQ(LastItemValue("\xc3\x9cnic\xc3\xb6" "de=3,\xe2\x82\xac=7"), 7.0f);
     EXPECT_EQ(LastItemValue("\xff\xfe,\x80"), 1.0f);
