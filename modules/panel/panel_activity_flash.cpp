@@ -6,9 +6,9 @@
 // writes, the last about 0.0096978.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 // Max and any other value below Min gives Min; a NaN passes unchanged.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // false.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // frequency. The audio side declares no pins; a new instance adds them here.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
 #include "panel_identity.h"
 #include "two_way_volts_gui.h"
 #include "volt_scales.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
