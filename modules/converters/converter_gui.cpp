@@ -2,26 +2,18 @@
 
 #include <algorithm>
 
-#include "vx_platform/platform.h"
+#include "vx_sdk2/list_text.h"
 
 namespace converters {
 
 std::string ConverterGui::GetPinListText(int32_t p) {
-    char16_t wide[kListTextCapacity] = {};
-    char narrow[kListTextCapacity] = {};
     // The host answers the capacity the whole text needs (terminator
-    // included); ask for no more than the buffer holds, and read only what
-    // was asked for, whether or not the host terminated it.
+    // included); ask for no more than the buffer holds.
     const int32_t needed = CallHost(HG_GET_LIST_TEXT, p, 0, nullptr);
     if (needed <= 1) return std::string();
-    const int32_t capacity = std::min(needed, kListTextCapacity);
-    CallHost(HG_GET_LIST_TEXT, p, capacity, wide);
-    int32_t units = 0;
-    while (units < capacity - 1 && wide[units] != u'\0') ++units;
-    const int32_t bytes = vxp::WideToCodePage(wide, units, narrow, kListTextCapacity);
-    std::string text(narrow, static_cast<size_t>(bytes));
-    // The code page takes at most one byte per unit, so only the first
-    // buffer can cut the text; a cut text keeps its whole items only.
+    std::string text;
+    vx::ReadListText(*this, p, std::min(needed, kListTextCapacity), text);
+    // A cut text keeps its whole items only.
     if (needed > kListTextCapacity) {
         const size_t comma = text.rfind(',');
         text.resize(comma == std::string::npos ? 0 : comma);

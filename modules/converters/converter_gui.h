@@ -8,13 +8,13 @@
 
 #include "choice_list.h"
 #include "choice_rounding.h"
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 
 namespace converters {
 
-class ConverterGui : public panel::PanelGui {
+class ConverterGui : public vx::PanelGui {
 public:
-    using panel::PanelGui::PanelGui;
+    using vx::PanelGui::PanelGui;
 
     // Capacity of the two list-text buffers: UTF-16 units as read, bytes
     // once converted (terminator included in both).

@@ -12,7 +12,7 @@ namespace {
 // Panel pins, added by a new instance's panel side in this order.
 enum Pin : int32_t { BOOL_IN, VALUE, OFF, ON };
 
-const panel::AddedPin kPanelPins[] = {
+const vx::AddedPin kPanelPins[] = {
     {DT_BOOLEAN, DR_IN, "Bool"},
     {DT_FLOAT32, DR_IN, "Value"},
     {DT_FLOAT32, DR_OUT, "Off"},

@@ -21,10 +21,15 @@ struct Variables {
 };
 
 // Bit 0x20000 of the flags is passed to the host as it is.
+constexpr int32_t kHostBit = 0x20000;
+
 const vx::PinRow<Variables> kPins[] = {
-    {{"GUI 2 DSP", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x28500}, &Variables::guiToDsp},
-    {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x20400}, &Variables::floatIn},
-    {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x20000}, &Variables::floatOut},
+    {{"GUI 2 DSP", DR_IN, DT_FLOAT32, nullptr, nullptr,
+      kHostBit | IO_ALSO_DSP | IO_UI_COMMUNICATION | IO_PRIVATE},
+     &Variables::guiToDsp},
+    {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, kHostBit | IO_UI_COMMUNICATION},
+     &Variables::floatIn},
+    {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, kHostBit}, &Variables::floatOut},
 };
 
 class Module : public vx::SleepFirstModule<Variables> {
@@ -55,7 +60,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        panel::UpdatingScope busy(m_busy);
+        vx::UpdatingScope busy(m_busy);
         if (!busy.Entered()) return;
         if (pin.GetIndex() == FLOAT_IN) SetPinFloat(GUI_TO_DSP, GetPinFloat(FLOAT_IN));
     }

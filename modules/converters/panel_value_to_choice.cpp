@@ -17,7 +17,7 @@ namespace {
 // Panel pins, added by a new instance's panel side in this order.
 enum Pin : int32_t { PASSING_MODE, FLOAT_PIN, LIST, CHOOSE_BY, CHECK, ROUNDING, UPDATE };
 
-const panel::AddedPin kPanelPins[] = {
+const vx::AddedPin kPanelPins[] = {
     {DT_CHOICE, DR_SETTING, "Passing Mode"},
     {DT_FLOAT32, DR_IN, "Float"},
     {DT_CHOICE, DR_OUT, "List"},
@@ -73,7 +73,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        panel::UpdatingScope busy(m_busy);
+        vx::UpdatingScope busy(m_busy);
         if (!busy.Entered()) return;
         switch (pin.GetIndex()) {
         case PASSING_MODE: m_passingMode = static_cast<int16_t>(GetPinInt(PASSING_MODE)); break;

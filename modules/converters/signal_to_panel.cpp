@@ -24,11 +24,18 @@ struct Variables {
 };
 
 // Bit 0x20000 of the flags is passed to the host as it is.
+constexpr int32_t kHostBit = 0x20000;
+
 const vx::PinRow<Variables> kPins[] = {
-    {{"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x30100}, &Variables::dspOut},
-    {{"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x30500}, &Variables::dspIn},
-    {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x20000}, &Variables::floatIn},
-    {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x20400}, &Variables::floatOut},
+    {{"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr,
+      kHostBit | IO_PATCH_STORE | IO_PRIVATE},
+     &Variables::dspOut},
+    {{"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr,
+      kHostBit | IO_PATCH_STORE | IO_UI_COMMUNICATION | IO_PRIVATE},
+     &Variables::dspIn},
+    {{"Float", DR_IN, DT_FLOAT32, nullptr, nullptr, kHostBit}, &Variables::floatIn},
+    {{"Float", DR_OUT, DT_FLOAT32, nullptr, nullptr, kHostBit | IO_UI_COMMUNICATION},
+     &Variables::floatOut},
 };
 
 class Module : public vx::SleepFirstModule<Variables> {
@@ -67,7 +74,7 @@ public:
         if (m_busy) return;
         const int32_t index = pin.GetIndex();
         const float x = GetPinFloat(DSP_IN);
-        panel::UpdatingScope busy(m_busy);
+        vx::UpdatingScope busy(m_busy);
         if (index == DSP_IN) {
             m_pending = false;
             SetPinFloat(FLOAT_OUT, x);

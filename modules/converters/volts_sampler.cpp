@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "vx_sdk2/float_to_int.h"
+#include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/volts.h"
 
 namespace converters {
 
@@ -42,7 +44,7 @@ void VoltsSampler::StatusStep() {
     m_sum = 0.0f;
     m_count = 0;
     if (InputStreams()) {
-        switch (m_method) {
+        switch (m_pinVariables.method) {
         case METHOD_START: SetProcessFunction(&VoltsSampler::SampleStart); break;
         case METHOD_END: SetProcessFunction(&VoltsSampler::SampleEnd); break;
         case METHOD_START_END: SetProcessFunction(&VoltsSampler::SampleStartEnd); break;
@@ -60,13 +62,13 @@ void VoltsSampler::StatusStep() {
     }
     VXPin* input = GetPin(m_pins.input);
     const float current = input != nullptr ? input->CurrentSample() : 0.0f;
-    m_sampled = current * 10.0f;
+    m_sampled = vx::VoltsFromSample(current);
     SendValue();
     // A periodic call still pending sends the input's value as it is now,
     // whichever method, not a period start captured while it streamed.
     m_start = m_end = current;
     m_remaining = BlockSize();
-    switch (m_method) {
+    switch (m_pinVariables.method) {
     case METHOD_START: SetProcessFunction(&VoltsSampler::StaticStart); break;
     case METHOD_END: SetProcessFunction(&VoltsSampler::StaticEnd); break;
     case METHOD_START_END: SetProcessFunction(&VoltsSampler::StaticStartEnd); break;
@@ -76,34 +78,38 @@ void VoltsSampler::StatusStep() {
 
 void VoltsSampler::RateStep() {
     // Both tests in float; the clamped rate goes back into the pin variable.
-    if (!(m_rate >= 0.0001f)) m_rate = 0.0001f;
-    if (m_rate > 500.0f) m_rate = 100.0f;
+    float& rate = m_pinVariables.rate;
+    if (!(rate >= 0.0001f)) rate = 0.0001f;
+    if (rate > 500.0f) rate = 100.0f;
     // Samples per period in double, truncated, and kept to at least one
     // sample (a sample rate below the sampling rate) and at most the 32-bit
     // range (a very slow rate at a high sample rate).
-    const int32_t period = vx::TruncateToInt32(double(m_sampleRate) / double(m_rate));
+    const int32_t period = vx::TruncateToInt32(double(m_sampleRate) / double(rate));
     m_period = period < 1 ? 1 : period;
 }
 
 void VoltsSampler::OnSamplePeriod() {
     m_pending = false;
     const bool streams = InputStreams();
-    switch (m_method) {
+    switch (m_pinVariables.method) {
     case METHOD_START:
-        m_sampled = float(double(m_start) * 10.0);
+        m_sampled = float(vx::VoltsFromSample(double(m_start)));
         // The next block captures the next period's first sample; during the
         // run-out the static routine stays, so that the module still sleeps.
         if (streams) SetProcessFunction(&VoltsSampler::SampleStart);
         break;
     case METHOD_END:
-        m_sampled = float(double(m_end) * 10.0);
+        m_sampled = float(vx::VoltsFromSample(double(m_end)));
         break;
     case METHOD_START_END:
-        m_sampled = float((double(m_start) + double(m_end)) * 5.0);
+        // The mean in double: the halving is exact, so the volts are the
+        // sum times 5 rounded once, then to float.
+        m_sampled = float(vx::VoltsFromSample((double(m_start) + double(m_end)) * 0.5));
         if (streams) SetProcessFunction(&VoltsSampler::SampleStartEnd);
         break;
     default:
-        if (m_count != 0) m_sampled = float(double(m_sum) * 10.0 / double(m_count));
+        if (m_count != 0)
+            m_sampled = float(vx::VoltsFromSample(double(m_sum)) / double(m_count));
         break;
     }
     SendValue();
@@ -117,26 +123,26 @@ void VoltsSampler::OnSamplePeriod() {
 }
 
 void VoltsSampler::SampleStart(int32_t buffer_offset, int32_t sampleFrames) {
-    if (sampleFrames > 0) m_start = m_voltsIn[buffer_offset];
+    if (sampleFrames > 0) m_start = m_pinVariables.volts_in[buffer_offset];
     SetProcessFunction(&VoltsSampler::SampleIdle);
 }
 
 void VoltsSampler::SampleIdle(int32_t, int32_t) {}
 
 void VoltsSampler::SampleEnd(int32_t buffer_offset, int32_t sampleFrames) {
-    if (sampleFrames > 0) m_end = m_voltsIn[buffer_offset + sampleFrames - 1];
+    if (sampleFrames > 0) m_end = m_pinVariables.volts_in[buffer_offset + sampleFrames - 1];
 }
 
 void VoltsSampler::SampleStartEnd(int32_t buffer_offset, int32_t sampleFrames) {
     if (sampleFrames > 0) {
-        m_start = m_voltsIn[buffer_offset];
-        m_end = m_voltsIn[buffer_offset + sampleFrames - 1];
+        m_start = m_pinVariables.volts_in[buffer_offset];
+        m_end = m_pinVariables.volts_in[buffer_offset + sampleFrames - 1];
     }
     SetProcessFunction(&VoltsSampler::SampleEnd);
 }
 
 void VoltsSampler::SampleAll(int32_t buffer_offset, int32_t sampleFrames) {
-    const float* const in = m_voltsIn + buffer_offset;
+    const float* const in = m_pinVariables.volts_in + buffer_offset;
     float sum = m_sum;
     for (int32_t i = 0; i < sampleFrames; ++i) sum = sum + in[i];
     m_sum = sum;
@@ -144,11 +150,10 @@ void VoltsSampler::SampleAll(int32_t buffer_offset, int32_t sampleFrames) {
 }
 
 void VoltsSampler::RunOut(int32_t sampleFrames) {
-    m_remaining = m_remaining > sampleFrames ? m_remaining - sampleFrames : 0;
-    if (m_remaining <= 0) {
-        m_static = true;
-        CallHost(HM_SLEEP);
-    }
+    // The run-out ends in this block: the input counts as static again
+    // before the module asks to sleep.
+    if (m_remaining <= sampleFrames) m_static = true;
+    vx::CountDownToSleep(*this, m_remaining, sampleFrames);
 }
 
 void VoltsSampler::StaticStart(int32_t, int32_t) {

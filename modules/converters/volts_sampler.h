@@ -26,10 +26,20 @@ struct SamplerPins {
     int32_t notified_output;  // told ST_CHANGED when streaming starts
 };
 
+// The pin variables the sampler reads. A module's own pin variables derive
+// from them, so that its one pin table names them all.
+struct SamplerVariables {
+    float* volts_in = nullptr;    // "Volts"
+    int16_t method = METHOD_END;  // "Sampling Method"
+    float rate = 40.0f;           // "Sampling Rate (Hz)", clamped in place
+};
+
 class VoltsSampler : public VXModule_base {
 public:
-    VoltsSampler(VXHostCallback host, int32_t host_data, SamplerPins pins)
-        : VXModule_base(host, host_data), m_pins(pins) {}
+    // variables: the module's pin variables, which live as long as it does.
+    VoltsSampler(VXHostCallback host, int32_t host_data, SamplerPins pins,
+                 SamplerVariables& variables)
+        : VXModule_base(host, host_data), m_pinVariables(variables), m_pins(pins) {}
 
     void Open() override;
     void OnPinStatusChange(VXPin* pin) override;
@@ -54,11 +64,7 @@ protected:
     // Whether pin is the one at this audio-side index.
     bool Is(const VXPin* pin, int32_t index) { return pin != nullptr && pin == GetPin(index); }
 
-    // Pin variables.
-    float* m_voltsIn = nullptr;
-    int16_t m_method = METHOD_END;
-    float m_rate = 40.0f;
-
+    SamplerVariables& m_pinVariables;
     float m_sampled = 0.0f;  // volts
 
 private:

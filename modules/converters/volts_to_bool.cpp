@@ -6,44 +6,49 @@
 #include <cstdint>
 
 #include "volts_sampler.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-enum Pin : int32_t { VOLTS, BOOL_OUT, METHOD, RATE, FALSE_IF, THRESHOLD, INVERT, PIN_COUNT };
+enum Pin : int32_t { VOLTS, BOOL_OUT, METHOD, RATE, FALSE_IF, THRESHOLD, INVERT };
+
+enum FalseIf : int16_t { EQUAL_TO_TH = 0, TH_OR_LESS = 1 };
+
+struct Variables : converters::SamplerVariables {
+    uint8_t bool_out = 0;
+    int16_t false_if = EQUAL_TO_TH;
+    float threshold = 0.0f;  // volts
+    bool invert = false;
+};
 
 // Every pin carries the flag bit 0x20000, passed to the host as it is.
 constexpr int32_t kFlags = 0x20000;
 
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Volts", DR_IN, DT_FSAMPLE, nullptr, nullptr, kFlags},
-    {"Bool", DR_OUT, DT_BOOLEAN, nullptr, nullptr, kFlags},
-    {"Sampling Method", DR_SETTING, DT_CHOICE, "1", converters::kSamplingMethodList, kFlags},
-    {"Sampling Rate (Hz)", DR_SETTING, DT_FLOAT32, "40", nullptr, kFlags},
-    {"Output FALSE if ", DR_SETTING, DT_CHOICE, "0", "Eq to TH=0,TH or Less", kFlags},
-    {"Threshold (TH)", DR_SETTING, DT_FLOAT32, "0", nullptr, kFlags},
-    {"Invert Output", DR_SETTING, DT_BOOLEAN, "0", nullptr, kFlags},
+const vx::PinRow<Variables> kPins[] = {
+    {{"Volts", DR_IN, DT_FSAMPLE, nullptr, nullptr, kFlags}, &Variables::volts_in},
+    {{"Bool", DR_OUT, DT_BOOLEAN, nullptr, nullptr, kFlags}, &Variables::bool_out},
+    {{"Sampling Method", DR_SETTING, DT_CHOICE, "1", converters::kSamplingMethodList, kFlags},
+     &Variables::method},
+    {{"Sampling Rate (Hz)", DR_SETTING, DT_FLOAT32, "40", nullptr, kFlags}, &Variables::rate},
+    {{"Output FALSE if ", DR_SETTING, DT_CHOICE, "0", "Eq to TH=0,TH or Less", kFlags},
+     &Variables::false_if},
+    {{"Threshold (TH)", DR_SETTING, DT_FLOAT32, "0", nullptr, kFlags}, &Variables::threshold},
+    {{"Invert Output", DR_SETTING, DT_BOOLEAN, "0", nullptr, kFlags}, &Variables::invert},
 };
-
-enum FalseIf : int16_t { EQUAL_TO_TH = 0, TH_OR_LESS = 1 };
 
 class Module : public converters::VoltsSampler {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : VoltsSampler(host, host_data, {VOLTS, METHOD, RATE, BOOL_OUT}) {}
+        : VoltsSampler(host, host_data, {VOLTS, METHOD, RATE, BOOL_OUT}, m_variables) {}
 
     void Open() override {
         VoltsSampler::Open();
-        m_bool = 0;
+        m_variables.bool_out = 0;
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_voltsIn, &m_bool,      &m_method, &m_rate,
-                                            &m_falseIf, &m_threshold, &m_invert};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_variables, p);
     }
 
     void OnPinStatusChange(VXPin* pin) override {
@@ -56,18 +61,15 @@ protected:
         // Both tests in float; with a NaN on either side both are false, so
         // "differs" is written as below-or-above rather than as !=.
         const float s = m_sampled;
-        const float th = m_threshold;
-        bool result = m_falseIf == TH_OR_LESS ? s > th : (s < th || s > th);
-        if (m_invert) result = !result;
-        m_bool = result ? 1 : 0;
+        const float th = m_variables.threshold;
+        bool result = m_variables.false_if == TH_OR_LESS ? s > th : (s < th || s > th);
+        if (m_variables.invert) result = !result;
+        m_variables.bool_out = result ? 1 : 0;
         if (VXPin* out = GetPin(BOOL_OUT)) out->TransmitStatus(SampleClock(), ST_CHANGED);
     }
 
 private:
-    uint8_t m_bool = 0;
-    int16_t m_falseIf = EQUAL_TO_TH;
-    float m_threshold = 0.0f;  // volts
-    bool m_invert = false;
+    Variables m_variables;
 };
 
 const vx::Identity kIdentity = {

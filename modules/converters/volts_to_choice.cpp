@@ -9,28 +9,52 @@
 #include "choice_rounding.h"
 #include "converter_gui.h"
 #include "volts_sampler.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
-// Declaration (= panel) indexes. Bits 0x20000 and 0x2 of the flags are
-// passed to the host as they are.
+// Declaration (= panel) indexes.
 enum Pin : int32_t {
-    DSP_OUT, DSP_IN, VOLTS, LIST, METHOD, RATE, ROUNDING, CHOOSE_BY, CHECK, UPDATE, PIN_COUNT
+    DSP_OUT, DSP_IN, VOLTS, LIST, METHOD, RATE, ROUNDING, CHOOSE_BY, CHECK, UPDATE
 };
 
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, 0x30100},
-    {"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x30500},
-    {"Volts", DR_IN, DT_FSAMPLE, nullptr, nullptr, 0x20000},
-    {"List", DR_OUT, DT_CHOICE, nullptr, nullptr, 0x28402},
-    {"Sampling Method", DR_SETTING, DT_CHOICE, "1", converters::kSamplingMethodList, 0x20000},
-    {"Sampling Rate (Hz)", DR_SETTING, DT_FLOAT32, "40", nullptr, 0x20000},
-    {"Rounding Mode", DR_SETTING, DT_CHOICE, "0", converters::kRoundingModeList, 0x20402},
-    {"Choose by ", DR_SETTING, DT_CHOICE, "0", converters::kChooseByList, 0x20402},
-    {"Check For Valid Choice", DR_SETTING, DT_BOOLEAN, "1", nullptr, 0x20402},
-    {"Update", DR_IN, DT_BOOLEAN, "0", nullptr, 0x20400},
+// The panel-only pins have variables the audio side never reads.
+struct Variables : converters::SamplerVariables {
+    float dsp_out = 0.0f;
+    float dsp_in = 0.0f;
+    int16_t list_choice = 0;
+    int16_t rounding = 0;
+    int16_t choose_by = 0;
+    bool check_valid = true;
+    bool update = false;
+};
+
+// Bits 0x20000 and 0x2 of the flags are passed to the host as they are.
+constexpr int32_t kHostBit = 0x20000;
+constexpr int32_t kPanelSetting = kHostBit | IO_UI_COMMUNICATION | 0x2;
+
+const vx::PinRow<Variables> kPins[] = {
+    {{"DSP 2 GUI - Out", DR_OUT, DT_FLOAT32, nullptr, nullptr,
+      kHostBit | IO_PATCH_STORE | IO_PRIVATE},
+     &Variables::dsp_out},
+    {{"DSP 2 GUI - In", DR_IN, DT_FLOAT32, nullptr, nullptr,
+      kHostBit | IO_PATCH_STORE | IO_UI_COMMUNICATION | IO_PRIVATE},
+     &Variables::dsp_in},
+    {{"Volts", DR_IN, DT_FSAMPLE, nullptr, nullptr, kHostBit}, &Variables::volts_in},
+    {{"List", DR_OUT, DT_CHOICE, nullptr, nullptr, kPanelSetting | IO_ALSO_DSP},
+     &Variables::list_choice},
+    {{"Sampling Method", DR_SETTING, DT_CHOICE, "1", converters::kSamplingMethodList, kHostBit},
+     &Variables::method},
+    {{"Sampling Rate (Hz)", DR_SETTING, DT_FLOAT32, "40", nullptr, kHostBit}, &Variables::rate},
+    {{"Rounding Mode", DR_SETTING, DT_CHOICE, "0", converters::kRoundingModeList, kPanelSetting},
+     &Variables::rounding},
+    {{"Choose by ", DR_SETTING, DT_CHOICE, "0", converters::kChooseByList, kPanelSetting},
+     &Variables::choose_by},
+    {{"Check For Valid Choice", DR_SETTING, DT_BOOLEAN, "1", nullptr, kPanelSetting},
+     &Variables::check_valid},
+    {{"Update", DR_IN, DT_BOOLEAN, "0", nullptr, kHostBit | IO_UI_COMMUNICATION},
+     &Variables::update},
 };
 
 // Audio-side indexes: only these pins have one.
@@ -39,38 +63,26 @@ enum AudioPin : int32_t { A_DSP_OUT, A_VOLTS, A_LIST, A_METHOD, A_RATE };
 class Module : public converters::VoltsSampler {
 public:
     Module(VXHostCallback host, int32_t host_data)
-        : VoltsSampler(host, host_data, {A_VOLTS, A_METHOD, A_RATE, A_LIST}) {}
+        : VoltsSampler(host, host_data, {A_VOLTS, A_METHOD, A_RATE, A_LIST}, m_variables) {}
 
     void Open() override {
         VoltsSampler::Open();
-        m_dspOut = 0.0f;
-        m_listChoice = 0;
+        m_variables.dsp_out = 0.0f;
+        m_variables.list_choice = 0;
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        // The panel-only pins have variables the audio side never reads.
-        void* const variables[PIN_COUNT] = {&m_dspOut,   &m_dspIn,  &m_voltsIn,  &m_listChoice,
-                                            &m_method,   &m_rate,   &m_rounding, &m_chooseBy,
-                                            &m_checkValid, &m_update};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_variables, p);
     }
 
 protected:
     void SendValue() override {
-        m_dspOut = m_sampled;
+        m_variables.dsp_out = m_sampled;
         if (VXPin* out = GetPin(A_DSP_OUT)) out->TransmitStatus(SampleClock(), ST_CHANGED);
     }
 
 private:
-    float m_dspOut = 0.0f;
-    float m_dspIn = 0.0f;
-    int16_t m_listChoice = 0;
-    int16_t m_rounding = 0;
-    int16_t m_chooseBy = 0;
-    bool m_checkValid = true;
-    bool m_update = false;
+    Variables m_variables;
 };
 
 class GuiModule : public converters::ChoiceGui {
@@ -96,7 +108,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        panel::UpdatingScope busy(m_busy);
+        vx::UpdatingScope busy(m_busy);
         if (!busy.Entered()) return;
         ReadSetting(pin.GetIndex());
         if (m_update) FetchList(LIST);

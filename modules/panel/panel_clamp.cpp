@@ -8,9 +8,9 @@
 // Max and any other value below Min gives Min; a NaN passes unchanged.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ public:
     Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::FlagGuardedGui {
+class GuiModule : public vx::FlagGuardedGui {
 public:
     GuiModule(VXHostCallback host, int32_t host_data) : FlagGuardedGui(host, host_data) {
         m_input_value = ReadFloat(INPUT);
@@ -54,7 +54,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        panel::UpdatingScope updating(m_updating);
+        vx::UpdatingScope updating(m_updating);
         if (!updating.Entered()) return;
 
         const int32_t index = pin.GetIndex();

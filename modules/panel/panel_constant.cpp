@@ -3,9 +3,9 @@
 // written into either "Out" pin from outside lasts until the next tick.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ public:
         : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
     ~GuiModule() override { SetIdleCalls(false); }

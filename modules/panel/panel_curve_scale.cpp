@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "curve_scale_math.h"
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
         : vx::SleepFirstModule<Variables>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 

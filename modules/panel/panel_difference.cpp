@@ -4,15 +4,15 @@
 // new instance adds them here.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
 enum Pin : int32_t { INPUT_1, INPUT_2, OUTPUT_IN, OUTPUT };
 
-const panel::AddedPin kPins[] = {
+const vx::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Input 1"},
     {DT_FLOAT32, DR_IN, "Input 2"},
     {DT_FLOAT32, DR_IN, "Output"},
@@ -27,7 +27,7 @@ public:
     using vx::PinsFirstModule<>::PinsFirstModule;
 };
 
-class GuiModule : public panel::BusyGuardedGui {
+class GuiModule : public vx::BusyGuardedGui {
 public:
     using BusyGuardedGui::BusyGuardedGui;
 
@@ -46,7 +46,7 @@ public:
 
 private:
     void Recompute() {
-        panel::BusyScope busy(m_busy);
+        vx::BusyScope busy(m_busy);
         if (!busy.Entered()) return;
         const float difference = ReadFloat(INPUT_1) - ReadFloat(INPUT_2);
         WriteFloat(OUTPUT_IN, difference);

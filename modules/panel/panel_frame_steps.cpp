@@ -5,10 +5,10 @@
 // position.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
 #include "vx_sdk2/float_to_int.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ float Quantise(float position, float steps) {
     return static_cast<float>(double(k) / n);
 }
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 

@@ -1,5 +1,6 @@
 // How the panel value modules tell the host who they are. Every one of them
-// sets `flags` to 256. The build families differ in the identity's shape:
+// sets `flags` to 256; those with a repeating input give it the same flags
+// (kRepeatingInputFlags). The build families differ in the identity's shape:
 //
 //   plain, wk, JY  name and identifier are one text; sdk_version is written
 //                  for every index, before the index is looked at
@@ -21,6 +22,10 @@
 namespace panel {
 
 constexpr int32_t kPanelFlags = 256;
+
+// The pin flags of a repeating panel input: IO_REPEATING with the unnamed
+// bits 0x4 and 0x40, which the host is passed as they are.
+constexpr int32_t kRepeatingInputFlags = IO_UI_COMMUNICATION | IO_REPEATING | 0x4 | 0x40;
 constexpr int32_t kPanelSdkVersion = VX_SDK_VERSION_2230;
 
 // plain, wk and JY families.

@@ -5,9 +5,9 @@
 // false.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ struct Variables {
 
 const vx::PinRow<Variables> kPins[] = {
     {{"Output", DR_OUT, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION}, &Variables::output},
-    {{"Input", DR_IN, DT_BOOLEAN, nullptr, nullptr, 0x44C}, &Variables::input},
+    {{"Input", DR_IN, DT_BOOLEAN, nullptr, nullptr, panel::kRepeatingInputFlags},
+     &Variables::input},
 };
 
 // The identifier is the name alone ("morwent MW_RuvazovIv ", ending in a
@@ -36,7 +37,7 @@ public:
         : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 
@@ -48,7 +49,7 @@ public:
 
 private:
     void Recompute() {
-        const panel::RepeatingInputs inputs = CurrentRepeatingInputs(kFixedPins);
+        const vx::RepeatingInputs inputs = CurrentRepeatingInputs(kFixedPins);
         bool any = false;
         for (int32_t i = inputs.first; i < inputs.first + inputs.count && !any; ++i)
             any = ReadInt(i) == 1;

@@ -4,9 +4,9 @@
 // "Float R-Out"); the other pair is left alone.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ public:
     Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::FlagGuardedGui {
+class GuiModule : public vx::FlagGuardedGui {
 public:
     using FlagGuardedGui::FlagGuardedGui;
 
@@ -36,7 +36,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        panel::UpdatingScope updating(m_updating);
+        vx::UpdatingScope updating(m_updating);
         if (!updating.Entered()) return;
 
         const int32_t index = pin.GetIndex();

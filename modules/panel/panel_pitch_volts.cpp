@@ -6,17 +6,17 @@
 // frequency. The audio side declares no pins; a new instance adds them here.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
 #include "panel_identity.h"
 #include "two_way_volts_gui.h"
 #include "volt_scales.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
 // Hz in and out and Volts in and out are the converter pins 0 to 3.
 constexpr int32_t FREQ_SCALE = 4;
 
-const panel::AddedPin kPins[] = {
+const vx::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Hz"},
     {DT_FLOAT32, DR_OUT, "Hz"},
     {DT_FLOAT32, DR_IN, "Volts"},

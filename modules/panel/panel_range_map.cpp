@@ -13,9 +13,9 @@
 // reporting it.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ public:
     Module(VXHostCallback host, int32_t host_data) : vx::SleepFirstModule<>(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 

@@ -19,10 +19,11 @@
 #include <optional>
 #include <string>
 
-#include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
 #include "panel_identity.h"
 #include "vx_platform/platform.h"
+#include "vx_sdk2/list_text.h"
+#include "vx_sdk2/panel_gui.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
@@ -38,10 +39,12 @@ struct Variables {
 const vx::PinRow<Variables> kPins[] = {
     {{"Value Out", DR_OUT, DT_FLOAT32, nullptr, nullptr, IO_UI_COMMUNICATION},
      &Variables::value_out},
-    {{"Choice", DR_IN, DT_CHOICE, nullptr, nullptr, 0xC00}, &Variables::choice},
+    // 0x800 is passed to the host as it is.
+    {{"Choice", DR_IN, DT_CHOICE, nullptr, nullptr, IO_UI_COMMUNICATION | 0x800},
+     &Variables::choice},
     {{"Right to Left", DR_IN, DT_BOOLEAN, nullptr, nullptr, IO_UI_COMMUNICATION},
      &Variables::right_to_left},
-    {{"Value In", DR_IN, DT_FLOAT32, nullptr, nullptr, 0x44C}},
+    {{"Value In", DR_IN, DT_FLOAT32, nullptr, nullptr, panel::kRepeatingInputFlags}},
 };
 
 const panel::MwIdentity kIdentity = {"MW_VozuzUvudarOzad->1", "2.0",
@@ -68,7 +71,7 @@ bool HostExecutableLoaded() {
     return vxp::IsExecutableLoaded("Vantorix.exe") || vxp::IsExecutableLoaded("VANTOR~1.exe");
 }
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 
@@ -78,7 +81,7 @@ public:
             SetListText(CHOICE, "");
         }
         m_choice = ReadInt(CHOICE);
-        m_input_count = PinCount() - kFixedPins - 1;
+        m_input_count = CurrentRepeatingInputs(kFixedPins).count;
         UpdateChoiceList();
         m_right_to_left = ReadInt(RIGHT_TO_LEFT);
         if (m_right_to_left != 0) {
@@ -91,7 +94,7 @@ public:
     }
 
     void OnPinChanged(VXGuiPin& pin) override {
-        m_input_count = PinCount() - kFixedPins - 1;
+        m_input_count = CurrentRepeatingInputs(kFixedPins).count;
         UpdateChoiceList();
 
         const int32_t index = pin.GetIndex();
@@ -126,7 +129,7 @@ public:
     }
 
     bool OnIdle() override {
-        const int32_t count = PinCount() - kFixedPins - 1;
+        const int32_t count = CurrentRepeatingInputs(kFixedPins).count;
         if (count != m_input_count) {
             m_input_count = count;
             UpdateChoiceList();
@@ -169,13 +172,9 @@ private:
     // reports a text longer than kListCapacity units (its answer is the
     // capacity the whole text needs).
     std::optional<std::string> ReadListTextAnsi(int32_t pin) {
-        char16_t wide[kListCapacity] = {};
-        const int32_t needed = CallHost(HG_GET_LIST_TEXT, pin, kListCapacity, wide);
-        if (needed > kListCapacity) return std::nullopt;
-        wide[kListCapacity - 1] = u'\0';  // terminated whatever the host wrote
-        char ansi[kListCapacity];
-        vxp::WideToCodePage(wide, -1, ansi, kListCapacity);
-        return std::string(ansi);
+        std::string text;
+        if (vx::ReadListText(*this, pin, kListCapacity, text) > kListCapacity) return std::nullopt;
+        return text;
     }
 
     std::string m_list_text;

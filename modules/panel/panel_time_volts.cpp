@@ -6,14 +6,14 @@
 // audio side declares no pins; a new instance adds them here.
 #include <cstdint>
 
-#include "vx_sdk2/sleeping_module.h"
 #include "panel_identity.h"
 #include "two_way_volts_gui.h"
 #include "volt_scales.h"
+#include "vx_sdk2/sleeping_module.h"
 
 namespace {
 
-const panel::AddedPin kPins[] = {
+const vx::AddedPin kPins[] = {
     {DT_FLOAT32, DR_IN, "Time (ms)"},
     {DT_FLOAT32, DR_OUT, "Time (ms)"},
     {DT_FLOAT32, DR_IN, "Volts"},

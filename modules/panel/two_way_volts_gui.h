@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 
 namespace panel {
 
-class TwoWayVoltsGui : public BusyGuardedGui {
+class TwoWayVoltsGui : public vx::BusyGuardedGui {
 public:
-    using BusyGuardedGui::BusyGuardedGui;
+    using vx::BusyGuardedGui::BusyGuardedGui;
 
 protected:
     enum ConverterPin : int32_t { VALUE_IN, VALUE_OUT, VOLTS_IN, VOLTS_OUT };
@@ -25,7 +25,7 @@ protected:
     // A new instance adds the pins and starts at a value of 0; the value is
     // then taken from the input, or from the output where the input is 0.
     template <std::size_t N>
-    void InitialiseValue(bool restored, const AddedPin (&pins)[N]) {
+    void InitialiseValue(bool restored, const vx::AddedPin (&pins)[N]) {
         if (!restored) {
             AddPanelPins(pins);
             WriteFloat(VALUE_IN, 0.0f);
@@ -54,7 +54,7 @@ protected:
     }
 
     void ValueToVolts() {
-        BusyScope busy(m_busy);
+        vx::BusyScope busy(m_busy);
         if (!busy.Entered()) return;
         m_volts = ToVolts(m_value);
         WriteFloat(VOLTS_IN, m_volts);
@@ -62,7 +62,7 @@ protected:
     }
 
     void VoltsToValue() {
-        BusyScope busy(m_busy);
+        vx::BusyScope busy(m_busy);
         if (!busy.Entered()) return;
         m_value = FromVolts(m_volts);
         WriteFloat(VALUE_IN, m_value);

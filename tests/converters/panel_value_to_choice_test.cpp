@@ -1,11 +1,13 @@
 // panel_value_to_choice through our host, in each of the host's three echo
 // modes, next to a list control wired to its "List" pin: the conversions of
 // the passing modes as a table of scenarios with values worked out by hand,
-// which writes happen, and when the list is read again.
+// which writes happen, and when the list is read again; list texts longer
+// than its buffers, and non-ASCII ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -152,5 +154,75 @@ TEST_P(PanelValueToChoice, OnlyTheListWireDropsTheList) {
 
 INSTANTIATE_TEST_SUITE_P(EchoModes, PanelValueToChoice, ::testing::ValuesIn(vxtest::kEchoModes),
                          [](const auto& info) { return vxtest::EchoModeName(info.param); });
+
+// ---- List texts longer than the buffers ----
+
+// Items "item00000", "item00001", ... (nine characters and a comma), cut to
+// exactly `units` characters.
+std::string LongList(size_t units) {
+    std::string text;
+    for (int i = 0; text.size() < units; ++i) {
+        char item[16];
+        std::snprintf(item, sizeof item, "item%05d,", i);
+        text += item;
+    }
+    text.resize(units);
+    return text;
+}
+
+// The value of the last item panel_value_to_choice has read (by Index, a
+// position far past the end picks the last item).
+float LastItemValue(const std::string& list) {
+    ConverterRig rig("panel_value_to_choice.vxm", EchoMode::DuringWrite);
+    rig.Open();
+    rig.AttachList(list);
+    rig.Set(3, 1);  // "Choose by " Index
+    rig.Set(4, 0);  // unchecked
+    rig.Set(1, 5000.0);
+    return rig.Get(2);
+}
+
+TEST(ListText, LongTextsKeepWholeItems) {
+    // A text of up to 999 units fits (terminator included): every item, the
+    // last one as far as it goes. A longer one is read to 999 units and cut
+    // after the last whole item: item 99 ends at unit 999 but its comma
+    // does not fit, so it is dropped.
+    EXPECT_EQ(LastItemValue(LongList(998)), 99.0f);
+    EXPECT_EQ(LastItemValue(LongList(999)), 99.0f);
+    EXPECT_EQ(LastItemValue(LongList(1000)), 98.0f);
+    EXPECT_EQ(LastItemValue(LongList(1500)), 98.0f);
+}
+
+// Reading a list asks for its size first (capacity 0, no buffer), then, for
+// a text beyond its terminator, reads at most 1000 units: the capacities the
+// host sees, worked out from the text's length plus its terminator.
+TEST(ListText, AsksTheSizeThenReadsAtMostTheBuffer) {
+    const struct {
+        size_t units;
+        std::vector<int32_t> capacities;
+    } kCases[] = {
+        {0, {0}},         // only the terminator: nothing to read
+        {1, {0, 2}},      // one character
+        {998, {0, 999}},  // fits with its terminator
+        {999, {0, 1000}},
+        {1500, {0, 1000}},  // cut to the buffer
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.units) + " units");
+        ConverterRig rig("panel_value_to_choice.vxm", EchoMode::None);
+        rig.Open();
+        const size_t before = rig.ListReads();
+        rig.AttachList(LongList(c.units));
+        std::vector<int32_t> capacities;
+        const auto reads = rig.host.GetTranscript().PanelRequests(rig.conv.Id(), HG_GET_LIST_TEXT);
+        for (size_t i = before; i < reads.size(); ++i) capacities.push_back(reads[i].value);
+        EXPECT_EQ(capacities, c.capacities);
+    }
+}
+
+TEST(ListText, NonAsciiItems) {
+    EXPECT_EQ(LastItemValue("\xc3\x9cnic\xc3\xb6" "de=3,\xe2\x82\xac=7"), 7.0f);
+    EXPECT_EQ(LastItemValue("\xff\xfe,\x80"), 1.0f);
+}
 
 }  // namespace

@@ -97,6 +97,42 @@ TEST(VoltsSampler, SendsEachPeriodWhatItsMethodSamples) {
     }
 }
 
+// Blocks of a single sample: each block still captures its one sample as
+// the period's first and last, so every send is what the model says.
+TEST(VoltsSampler, OneSampleBlocksCaptureTheirSample) {
+    const std::vector<float> x = vxtest::Noise(100, 7);
+    for (const char* method : {"Start", "End", "Start/End", "All"}) {
+        SCOPED_TRACE(method);
+        SamplerRig s(1);
+        s.rig.Set("Sampling Method", method);
+        s.rig.Set("Sampling Rate (Hz)", 100.0);  // period 10
+        s.rig.Feed("Volts", x);
+        s.RunBlocks(42);
+        ASSERT_EQ(s.sent.size(), 5u);  // at 1, 11, 21, 31, 41
+        uint32_t begin = 0;
+        for (size_t k = 0; k < s.sent.size(); ++k) {
+            const uint32_t end = uint32_t(1 + 10 * k);
+            EXPECT_EQ(s.sent[k].clock, end);
+            EXPECT_EQ(s.sent[k].volts, Expected(x, method, begin, end)) << "send " << k;
+            begin = end;
+        }
+    }
+}
+
+// When the input starts streaming, the output the sampler names (the
+// "List" pin of volts_to_choice, audio-side index 2) is reported changed at
+// once, before the first value is sent.
+TEST(VoltsSampler, StreamingStartReportsTheNamedOutputChanged) {
+    constexpr int32_t kList = 2;
+    SamplerRig s(5);
+    s.rig.Feed("Volts", vxtest::Noise(50, 4));
+    s.RunBlocks(1);
+    std::vector<uint32_t> list_reports;
+    for (const auto& e : s.rig.Requests(HM_PIN_STATUS))
+        if (e.index == kList && e.value == ST_CHANGED) list_reports.push_back(e.clock);
+    EXPECT_EQ(list_reports, std::vector<uint32_t>{0});
+}
+
 // A constant input c comes out as c volts whatever the method, streaming
 // and after it turns static; once static the module sends at once, runs out
 // one block (Start: until its next block) and sleeps.

@@ -1,10 +1,12 @@
 // The pieces the panel value modules share, on their own: the MW identity
-// formats, the counting of repeating inputs, int pins, added pins and the
-// two echo guards, driven through a small fake host that answers value and
-// pin-count requests, records the pins added and the int writes, and can
-// call back into the panel while a write is in progress.
+// formats, the counting of repeating inputs, int pins, added pins, the two
+// echo guards and the reading of list texts, driven through a small fake
+// host that answers value, pin-count and list-text requests, records the
+// pins added and the int writes, and can call back into the panel while a
+// write is in progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -14,7 +16,8 @@
 #include <vector>
 
 #include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
+#include "vx_sdk2/list_text.h"
+#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
 #include "words.h"
 
@@ -135,7 +138,7 @@ TEST(PanelRepeatingInputs, LeaveOutTheSpareCopy) {
         {2, 1, 2, 0},  // fewer pins than the fixed ones: no input
     };
     for (const Case& c : cases) {
-        const panel::RepeatingInputs r = panel::CountRepeatingInputs(c.fixed, c.pin_count);
+        const vx::RepeatingInputs r = vx::CountRepeatingInputs(c.fixed, c.pin_count);
         EXPECT_EQ(r.first, c.first) << c.fixed << " fixed, " << c.pin_count << " pins";
         EXPECT_EQ(r.count, c.count) << c.fixed << " fixed, " << c.pin_count << " pins";
     }
@@ -158,6 +161,11 @@ struct FakePanelHost {
     // (pin, text) of every HG_SET_LIST_TEXT; the index of every HG_SET_IDLE.
     std::vector<std::pair<int32_t, std::string>> lists;
     std::vector<int32_t> idle;
+    // HG_GET_LIST_TEXT writes these units, as many as the capacity holds
+    // (a terminator only where they have one), and answers list_answer.
+    std::u16string list_units;
+    int32_t list_answer = 0;
+    std::vector<int32_t> list_capacities;
 };
 FakePanelHost* g_fake = nullptr;
 
@@ -175,6 +183,12 @@ int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* 
         g_fake->lists.emplace_back(index, static_cast<const char*>(ptr));
         return 0;
     case HG_SET_IDLE: g_fake->idle.push_back(index); return 0;
+    case HG_GET_LIST_TEXT: {
+        g_fake->list_capacities.push_back(value);
+        const size_t n = std::min(g_fake->list_units.size(), size_t(value > 0 ? value : 0));
+        if (ptr != nullptr) std::memcpy(ptr, g_fake->list_units.data(), n * sizeof(char16_t));
+        return g_fake->list_answer;
+    }
     case HG_ADD_PIN:
         g_fake->added.emplace_back(index, value, static_cast<const char*>(ptr));
         return 0;
@@ -182,14 +196,14 @@ int32_t FakeCallback(void*, int32_t opcode, int32_t index, int32_t value, void* 
     return 0;
 }
 
-class BusyPanel : public panel::BusyGuardedGui {
+class BusyPanel : public vx::BusyGuardedGui {
 public:
     BusyPanel() : BusyGuardedGui(&FakeCallback, 0) {}
     using BusyGuardedGui::m_busy;
     using BusyGuardedGui::WritePinGuarded;
 };
 
-class FlagPanel : public panel::FlagGuardedGui {
+class FlagPanel : public vx::FlagGuardedGui {
 public:
     FlagPanel() : FlagGuardedGui(&FakeCallback, 0) {}
     using FlagGuardedGui::m_updating;
@@ -219,9 +233,9 @@ TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
 
     // Held from outside, the counter blocks the write altogether.
     {
-        panel::BusyScope outer(panel.m_busy);
+        vx::BusyScope outer(panel.m_busy);
         ASSERT_TRUE(outer.Entered());
-        panel::BusyScope inner(panel.m_busy);
+        vx::BusyScope inner(panel.m_busy);
         EXPECT_FALSE(inner.Entered());
         panel.WritePinGuarded(4, 1.0f);
     }
@@ -232,9 +246,9 @@ TEST_F(PanelGuards, GuardedWriteSkipsAWriteMadeWhileItRuns) {
 TEST_F(PanelGuards, UpdatingFlagIsClearedOnEveryWayOut) {
     FlagPanel panel;
     {
-        panel::UpdatingScope first(panel.m_updating);
+        vx::UpdatingScope first(panel.m_updating);
         EXPECT_TRUE(first.Entered());
-        panel::UpdatingScope nested(panel.m_updating);
+        vx::UpdatingScope nested(panel.m_updating);
         EXPECT_FALSE(nested.Entered());
     }
     EXPECT_FALSE(panel.m_updating);
@@ -279,7 +293,7 @@ TEST_F(PanelGuards, WriteIsRememberedBeforeTheHostSeesIt) {
 
 // ---- Int pins, added pins and repeating inputs, through the fake host ----
 
-class AccessPanel : public panel::PanelGui {
+class AccessPanel : public vx::PanelGui {
 public:
     AccessPanel() : PanelGui(&FakeCallback, 0) {}
     using PanelGui::AddPanelPins;
@@ -310,7 +324,7 @@ TEST_F(PanelAccess, IntPinsPassTheirWholeWord) {
 
 TEST_F(PanelAccess, AddsPanelPinsInTableOrder) {
     AccessPanel panel;
-    const panel::AddedPin pins[] = {
+    const vx::AddedPin pins[] = {
         {DT_FLOAT32, DR_IN, "Spread"},
         {DT_BOOLEAN, DR_OUT, "Gate"},
         {DT_STRING, DR_IN, "Label"},
@@ -334,7 +348,7 @@ TEST_F(PanelAccess, RepeatingInputsFollowTheHostsCurrentPinCount) {
     };
     for (const auto& c : cases) {
         host.pin_count = c.pin_count;
-        const panel::RepeatingInputs r = panel.CurrentRepeatingInputs(1);
+        const vx::RepeatingInputs r = panel.CurrentRepeatingInputs(1);
         EXPECT_EQ(r.first, c.first) << c.pin_count << " pins";
         EXPECT_EQ(r.count, c.count) << c.pin_count << " pins";
     }
@@ -372,6 +386,37 @@ TEST_F(PanelAccess, ListTextAndIdleCallsGoToTheHost) {
     EXPECT_EQ(host.lists, (std::vector<std::pair<int32_t, std::string>>{
                               {4, "1 Volt/Oct,1 Volt/kHz"}, {1, ""}}));
     EXPECT_EQ(host.idle, (std::vector<int32_t>{1, 0}));
+}
+
+// vx::ReadListText: what the host wrote up to its first zero, and never more
+// than capacity - 1 units even when the host leaves the text unterminated,
+// in the system code page (Windows-1252: e-acute stays 0xE9, the euro sign
+// is 0x80, a character outside it becomes '?'). The host is asked with the
+// capacity as value, and its answer comes back as it is.
+TEST_F(PanelAccess, ReadListTextTakesAtMostCapacityLessOneUnits) {
+    const struct {
+        std::u16string written;
+        int32_t capacity;
+        std::string text;
+    } kCases[] = {
+        {std::u16string(u"abc\0", 4), 10, "abc"},
+        {u"abcde", 5, "abcd"},  // unterminated: the last unit is not read
+        {u"abcdef", 5, "abcd"},
+        {std::u16string(u"ab\0cd", 5), 10, "ab"},
+        {std::u16string(u"\u00e9\u20ac\u4e00\0", 4), 10, "\xe9\x80?"},
+        {u"a", 1, ""},
+    };
+    AccessPanel panel;
+    host.list_answer = 77;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.capacity));
+        host.list_units = c.written;
+        host.list_capacities.clear();
+        std::string text = "stale";
+        EXPECT_EQ(vx::ReadListText(panel, 3, c.capacity, text), 77);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(host.list_capacities, std::vector<int32_t>{c.capacity});
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "vx_sdk2/sleeping_module.h"
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 #include "panel_identity.h"
 
 namespace {
@@ -53,7 +53,7 @@ public:
     Module(VXHostCallback host, int32_t host_data) : Base(host, host_data, kPins) {}
 };
 
-class GuiModule : public panel::PanelGui {
+class GuiModule : public vx::PanelGui {
 public:
     using PanelGui::PanelGui;
 };

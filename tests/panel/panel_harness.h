@@ -225,4 +225,28 @@ inline void RunScenarioCase(const ScenarioCase& c) {
     RunScenario(*c.scenario, panel);
 }
 
+// As RunScenarioCase, for a module whose notifications stay bounded: each
+// outside change is one notification and may bring at most two writes (a
+// range map writes both Scale_Out pins), each write at most one report, which
+// writes nothing new; Initialise writes at most two pins. More would mean a
+// write exchange that feeds itself.
+inline void RunScenarioCaseWithBoundedNotifications(const ScenarioCase& c) {
+    PanelHarness panel(ModulePath(c.scenario->deliverable), c.mode);
+    const int32_t sets = RunScenario(*c.scenario, panel);
+    EXPECT_LE(panel.Notifications(), 2 + 3 * sets);
+}
+
+// Harness options for a repeating pin with n counted copies besides the spare.
+inline HarnessOptions Copies(int32_t n) {
+    HarnessOptions options;
+    options.repeat_count = n;
+    return options;
+}
+
+// The steps of a, then those of b.
+inline std::vector<Step> Concat(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 }  // namespace panel_test

@@ -175,6 +175,26 @@ TEST(SelectorChoiceList, OwnListIsKeptWhole) {
     }
 }
 
+// The list is read into 1024 units, terminator included: an own list of
+// 1023 characters is read whole and set again at open, one of 1024 is too
+// long and is not touched.
+TEST(SelectorChoiceList, ReadWholeUpTo1023Characters) {
+    for (const size_t length : {size_t(1023), size_t(1024)}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        std::string own = "first";
+        for (int i = 0; own.size() < length; ++i) own += ",item" + std::to_string(i);
+        own.resize(length);
+        PanelHarness panel(ModulePath("panel_selector"), EchoMode::AfterWrite, Inputs(3));
+        vxhost::HostPin& choice = panel.Instance().Pin(CHOICE);
+        choice.panel.list_text.assign(own.begin(), own.end());
+        panel.Open(true);
+        const auto sets =
+            panel.Host().GetTranscript().PanelRequests(panel.Instance().Id(), HG_SET_LIST_TEXT);
+        EXPECT_EQ(sets.size(), length == 1023 ? 1u : 0u);
+        EXPECT_EQ(panel.ListText(CHOICE), own);
+    }
+}
+
 TEST(SelectorIdle, ShortNameOfTheHostExecutableCountsAndCloseStopsTheTicks) {
     vxhost::HostConfig config;
     config.loaded_executables = {"VANTOR~1.exe"};

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "vx_sdk2/pin_declaration.h"
 #include "vx_sdk2/vx_records.h"
@@ -40,8 +41,10 @@ class PinVariable {
 public:
     PinVariable() = default;
     PinVariable(std::nullptr_t) {}
-    template <class T>
-    PinVariable(T V::*member) : m_offset(OffsetOf(member)) {}
+    // A member of V, or of a base of V (pin variables that a shared base
+    // class of several modules reads, kept in a base struct of V).
+    template <class T, class B, class = std::enable_if_t<std::is_base_of<B, V>::value>>
+    PinVariable(T B::*member) : m_offset(OffsetOf(static_cast<T V::*>(member))) {}
     // One element of an array member (a row of pins of one kind); an
     // index past the array's end names no variable.
     template <class T, std::size_t N>

@@ -1,8 +1,8 @@
-#include "panel_gui.h"
+#include "vx_sdk2/panel_gui.h"
 
 #include <cstring>
 
-namespace panel {
+namespace vx {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool FlagGuardedGui::ReadChange(VXGuiPin& pin, float& value) {
     return true;
 }
 
-}  // namespace panel
+}  // namespace vx

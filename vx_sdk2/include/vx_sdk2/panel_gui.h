@@ -1,4 +1,4 @@
-// The panel side shared by the panel value modules: pin access by panel
+// Pieces of a panel side that work on its panel pins: pin access by panel
 // index, the pins a panel side adds itself, the counting of repeating
 // inputs, and the two guards against the host reporting a module's own
 // writes back to it as pin changes (during the write or after it):
@@ -17,7 +17,7 @@
 
 #include "vx_sdk2/VXGUI_base.h"
 
-namespace panel {
+namespace vx {
 
 // A pin that a panel side adds with HG_ADD_PIN; it takes the next panel index.
 struct AddedPin {
@@ -146,7 +146,7 @@ protected:
 
 private:
     // The last write per pin, for the first kRememberedPins panel indexes
-    // (the flag-guarded modules have four pins). Fixed storage, so that a
+    // (enough for a small panel side). Fixed storage, so that a
     // notification never allocates.
     static constexpr int32_t kRememberedPins = 8;
     struct LastWrite {
@@ -159,4 +159,4 @@ private:
     LastWrite m_last_written[kRememberedPins];
 };
 
-}  // namespace panel
+}  // namespace vx
