@@ -6,10 +6,11 @@
 // the library-wide anti-denormal offset, and its conversation with the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,39 +61,41 @@ TEST(LadderFilter, IdentityAndPinsAsTheHostSeesThem) {
 // ---- Exact outputs ---------------------------------------------------------------
 
 // The ladder as the filter must compute it, written from its description in
-// long double: every named value rounded to float where it is formed, the
-// coefficients in double. The anti-denormal offset is left out: the inputs
-// keep every state far above 1e-18, where adding it changes no float.
+// long double: every named value rounded to float where it is formed. The
+// coefficients come from the cutoff and resonance formulas at long double
+// precision too, at refresh points counted from the first sample (sample n
+// refreshes when n is a multiple of the update, which stays constant over
+// a run). The anti-denormal offset is left out: the inputs keep every state
+// far above 1e-18, where adding it changes no float.
 class Model {
 public:
-    explicit Model(float rate)
-        : m_k(13.75 * double(3.1415927f) / double(rate)) {}
+    explicit Model(float rate) : m_rate(rate) {}
 
     int16_t mode = 0;
     int16_t update = 1;
     bool stereo = false;
 
-    void ModeEvent() { m_last_q = -97.0f; }
+    void ModeEvent() { m_last_q = std::numeric_limits<float>::quiet_NaN(); }
     void StereoEvent(bool on) {
         stereo = on;
         if (on) m_chain[1] = Chain();
     }
 
     void Sample(float xl, float xr, float f, float q, float& out_l, float& out_r) {
-        if (m_count == 0) {
-            if (q != m_last_q) {
-                m_r = mode == 8 ? q * 0.42f : q * 4.2f;
-                if (!(m_r >= 0.0f)) m_r = 0.0f;
+        if (m_n++ % uint32_t(update) == 0) {
+            // r = 4.2 q, or 0.42 q in band-reject mode (float constants);
+            // g = tan(pi 13.75 2^(10 f) / rate), its argument a float below
+            // the limit 1.57 (pi a float as well).
+            if (!(q == m_last_q)) {
+                m_r = float(L(q) * (mode == 8 ? 0.42f : 4.2f));
                 m_last_q = q;
             }
-            if (f != m_last_f) {
-                const float w = float(std::pow(2.0, 10.0 * double(f)) * m_k);
-                m_g = double(w) > 1.57 ? float(std::tan(1.57)) : float(std::tan(double(w)));
+            if (!(f == m_last_f)) {
+                const float w = float(std::exp2(10 * L(f)) * 13.75L * L(3.1415927f) / L(m_rate));
+                m_g = float(std::tan(std::min(L(w), 1.57L)));
                 m_last_f = f;
             }
-            m_count = uint16_t(update);
         }
-        --m_count;
         if (mode == 0) {
             out_l = xl;
             out_r = stereo ? xr : xl;
@@ -155,9 +158,11 @@ private:
         return x;
     }
 
-    double m_k;
-    float m_g = 0, m_r = 0, m_last_f = -97.0f, m_last_q = -97.0f;
-    uint16_t m_count = 0;
+    float m_rate;
+    float m_g = 0, m_r = 0;
+    float m_last_f = std::numeric_limits<float>::quiet_NaN();  // none yet
+    float m_last_q = std::numeric_limits<float>::quiet_NaN();
+    uint32_t m_n = 0;  // samples since open
     Chain m_chain[2];
 };
 
