@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "ladder_math.h"
+#include "ladder_pair.h"
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
@@ -106,58 +107,93 @@ public:
     }
 
 private:
+    // One stretch: the samples of the mode's loop, then the block tail, also
+    // after a call of no samples.
     template <bool kStereo>
     void Run(int32_t buffer_offset, int32_t sampleFrames) {
+        // "mode" changes only with a status event, between calls.
+        const int16_t mode = m_pins.mode;
+        if (mode < ladder::LP6 || mode > ladder::PEAK) {
+            Bypass<kStereo>(buffer_offset, sampleFrames);
+        } else if (kStereo) {
+            FilterStereo(buffer_offset, sampleFrames, mode);
+        } else {
+            FilterMono(buffer_offset, sampleFrames, mode);
+        }
+
+        const float offset = g_denormal_offset.load(std::memory_order_relaxed);
+        for (int chain = 0; chain < (kStereo ? 2 : 1); ++chain) {
+            m_chain[chain].s[1] += offset;
+            m_chain[chain].s[3] += offset;
+        }
+        g_denormal_offset.store(-offset, std::memory_order_relaxed);
+    }
+
+    // The input bit for bit; states and previous inputs rest, the
+    // coefficients keep their schedule.
+    template <bool kStereo>
+    void Bypass(int32_t buffer_offset, int32_t sampleFrames) {
         const float* const in_l = m_pins.in_l + buffer_offset;
         const float* const in_r = m_pins.in_r + buffer_offset;
         const float* const f = m_pins.f + buffer_offset;
         const float* const q = m_pins.q + buffer_offset;
         float* const out_l = m_pins.out_l + buffer_offset;
         float* const out_r = m_pins.out_r + buffer_offset;
-        // "mode" and "update" change only with a status event, between calls.
         const int16_t mode = m_pins.mode;
-        const bool bypass = mode < ladder::LP6 || mode > ladder::PEAK;
         const uint16_t update = static_cast<uint16_t>(m_pins.update);
-        ladder::Chain left = m_chain[0];
-        ladder::Chain right = m_chain[1];
-
+        ladder::Coefficients coefficients = m_coefficients;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            m_coefficients.Count(f[i], q[i], mode, update);
-            const float g = m_coefficients.g;
-            const float r = m_coefficients.r;
-
-            const float xl = in_l[i];
-            if (bypass) {
-                // The input bit for bit; states and previous input rest.
-                out_l[i] = xl;
-                out_r[i] = kStereo ? in_r[i] : xl;
-                continue;
-            }
-            const ladder::Stages stages_l = left.Step(xl, g, r);
-            if (kStereo) {
-                const float xr = in_r[i];
-                const ladder::Stages stages_r = right.Step(xr, g, r);
-                out_l[i] = ladder::StereoOutput(mode, xl, r, stages_l, left);
-                out_r[i] = ladder::StereoOutput(mode, xr, r, stages_r, right);
-            } else {
-                const float y = ladder::MonoOutput(mode, xl, r, stages_l, left);
-                out_l[i] = y;
-                out_r[i] = y;
-            }
+            coefficients.Count(f[i], q[i], mode, update);
+            out_l[i] = in_l[i];
+            out_r[i] = kStereo ? in_r[i] : in_l[i];
         }
+        m_coefficients = coefficients;
+    }
 
-        // Block tail, also after a call of no samples.
-        const float offset = g_denormal_offset.load(std::memory_order_relaxed);
-        left.s[1] += offset;
-        left.s[3] += offset;
-        if (kStereo) {
-            right.s[1] += offset;
-            right.s[3] += offset;
+    // The left chain, its output on both outputs.
+    void FilterMono(int32_t buffer_offset, int32_t sampleFrames, int16_t mode) {
+        const float* const in_l = m_pins.in_l + buffer_offset;
+        const float* const f = m_pins.f + buffer_offset;
+        const float* const q = m_pins.q + buffer_offset;
+        float* const out_l = m_pins.out_l + buffer_offset;
+        float* const out_r = m_pins.out_r + buffer_offset;
+        const uint16_t update = static_cast<uint16_t>(m_pins.update);
+        ladder::Coefficients coefficients = m_coefficients;
+        ladder::Chain chain = m_chain[0];
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            coefficients.Count(f[i], q[i], mode, update);
+            const float x = in_l[i];
+            const ladder::Stages o = chain.Step(x, coefficients.g, coefficients.r);
+            const float y = ladder::MonoOutput(mode, x, coefficients.r, o, chain);
+            out_l[i] = y;
+            out_r[i] = y;
         }
-        g_denormal_offset.store(-offset, std::memory_order_relaxed);
+        m_coefficients = coefficients;
+        m_chain[0] = chain;
+    }
 
-        m_chain[0] = left;
-        if (kStereo) m_chain[1] = right;
+    // Both chains side by side, left in the low half of every packed value.
+    void FilterStereo(int32_t buffer_offset, int32_t sampleFrames, int16_t mode) {
+        const float* const in_l = m_pins.in_l + buffer_offset;
+        const float* const in_r = m_pins.in_r + buffer_offset;
+        const float* const f = m_pins.f + buffer_offset;
+        const float* const q = m_pins.q + buffer_offset;
+        float* const out_l = m_pins.out_l + buffer_offset;
+        float* const out_r = m_pins.out_r + buffer_offset;
+        const uint16_t update = static_cast<uint16_t>(m_pins.update);
+        ladder::Coefficients coefficients = m_coefficients;
+        ladder::ChainPair chains;
+        chains.Load(m_chain[0], m_chain[1]);
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            coefficients.Count(f[i], q[i], mode, update);
+            const __m128d x = _mm_set_pd(double(in_r[i]), double(in_l[i]));
+            const ladder::StagesPair o = chains.Step(x, coefficients.g, coefficients.r);
+            const __m128 y = ladder::StereoOutputPair(mode, x, coefficients.r, o, chains);
+            _mm_store_ss(out_l + i, y);
+            _mm_store_ss(out_r + i, _mm_shuffle_ps(y, y, 1));
+        }
+        m_coefficients = coefficients;
+        chains.Store(m_chain[0], m_chain[1]);
     }
 
     Variables m_pins;
