@@ -5,6 +5,13 @@
 // per octave, 13.75 Hz at 0 volts) and "q" become coefficients every
 // "update" samples, and only when they changed. The filter never sleeps and
 // reports both outputs as streaming for its whole life.
+//
+// A sample's cost is its chain of dependent steps (stage gains, feedback
+// solve, stages, states): stereo runs its two chains side by side in packed
+// doubles (ladder_pair.h), so it costs about what mono does. Mono steps its
+// one chain as written; pairing its independent stage gains in packed
+// doubles measured no faster, the extra moves between halves lying on the
+// chain.
 
 #include <atomic>
 #include <cstdint>
@@ -141,13 +148,11 @@ private:
         float* const out_r = m_pins.out_r + buffer_offset;
         const int16_t mode = m_pins.mode;
         const uint16_t update = static_cast<uint16_t>(m_pins.update);
-        ladder::Coefficients coefficients = m_coefficients;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            coefficients.Count(f[i], q[i], mode, update);
+            m_coefficients.Count(f[i], q[i], mode, update);
             out_l[i] = in_l[i];
             out_r[i] = kStereo ? in_r[i] : in_l[i];
         }
-        m_coefficients = coefficients;
     }
 
     // The left chain, its output on both outputs.
@@ -158,17 +163,17 @@ private:
         float* const out_l = m_pins.out_l + buffer_offset;
         float* const out_r = m_pins.out_r + buffer_offset;
         const uint16_t update = static_cast<uint16_t>(m_pins.update);
-        ladder::Coefficients coefficients = m_coefficients;
         ladder::Chain chain = m_chain[0];
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            coefficients.Count(f[i], q[i], mode, update);
+            m_coefficients.Count(f[i], q[i], mode, update);
+            const float g = m_coefficients.g;
+            const float r = m_coefficients.r;
             const float x = in_l[i];
-            const ladder::Stages o = chain.Step(x, coefficients.g, coefficients.r);
-            const float y = ladder::MonoOutput(mode, x, coefficients.r, o, chain);
+            const ladder::Stages o = chain.Step(x, g, r);
+            const float y = ladder::MonoOutput(mode, x, r, o, chain);
             out_l[i] = y;
             out_r[i] = y;
         }
-        m_coefficients = coefficients;
         m_chain[0] = chain;
     }
 
@@ -181,18 +186,18 @@ private:
         float* const out_l = m_pins.out_l + buffer_offset;
         float* const out_r = m_pins.out_r + buffer_offset;
         const uint16_t update = static_cast<uint16_t>(m_pins.update);
-        ladder::Coefficients coefficients = m_coefficients;
         ladder::ChainPair chains;
         chains.Load(m_chain[0], m_chain[1]);
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            coefficients.Count(f[i], q[i], mode, update);
+            m_coefficients.Count(f[i], q[i], mode, update);
+            const float g = m_coefficients.g;
+            const float r = m_coefficients.r;
             const __m128d x = _mm_set_pd(double(in_r[i]), double(in_l[i]));
-            const ladder::StagesPair o = chains.Step(x, coefficients.g, coefficients.r);
-            const __m128 y = ladder::StereoOutputPair(mode, x, coefficients.r, o, chains);
+            const ladder::StagesPair o = chains.Step(x, g, r);
+            const __m128 y = ladder::StereoOutputPair(mode, x, r, o, chains);
             _mm_store_ss(out_l + i, y);
             _mm_store_ss(out_r + i, _mm_shuffle_ps(y, y, 1));
         }
-        m_coefficients = coefficients;
         chains.Store(m_chain[0], m_chain[1]);
     }
 

@@ -85,18 +85,21 @@ struct Coefficients {
     // first). An update of 0 (not in the list) wraps the 16-bit countdown:
     // the next refresh point then comes 65536 samples later.
     void Count(float f, float q, int16_t mode, uint16_t update) {
-        if (countdown == 0) {
-            if (q != last_q) {
-                r = ResonanceFactor(q, mode);
-                last_q = q;
-            }
-            if (f != last_f) {
-                g = CutoffGain(f, k);
-                last_f = f;
-            }
-            countdown = update;
-        }
+        if (countdown == 0) Refresh(f, q, mode, update);
         --countdown;
+    }
+
+private:
+    void Refresh(float f, float q, int16_t mode, uint16_t update) {
+        if (q != last_q) {
+            r = ResonanceFactor(q, mode);
+            last_q = q;
+        }
+        if (f != last_f) {
+            g = CutoffGain(f, k);
+            last_f = f;
+        }
+        countdown = update;
     }
 };
 
