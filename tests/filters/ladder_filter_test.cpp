@@ -190,6 +190,7 @@ struct GoldenCase {
     bool stereo;
     int16_t update;
     std::vector<Change> changes;
+    bool q_held = false;  // "q" at 0.5 throughout instead of a ramp
 };
 
 void ExpectModelOutputs(const GoldenCase& c) {
@@ -199,7 +200,7 @@ void ExpectModelOutputs(const GoldenCase& c) {
     const std::vector<float> xl = Scaled(vxtest::Noise(n, 11), 0.5f);
     const std::vector<float> xr = Scaled(vxtest::Noise(n, 29), 0.5f);
     const std::vector<float> f = Ramp(n, 0.3f, 0.8f);  // audio-rate cutoff, 88 Hz .. 2.8 kHz
-    const std::vector<float> q = Ramp(n, 0.9f, 0.2f);
+    const std::vector<float> q = c.q_held ? std::vector<float>(n, 0.5f) : Ramp(n, 0.9f, 0.2f);
 
     ModuleRig rig(kLadder, vxtest::RigConfig(44100.0f, block));
     RecordBoth(rig);
@@ -210,6 +211,12 @@ void ExpectModelOutputs(const GoldenCase& c) {
     rig.Feed("in r", xr);
     rig.Feed("f", f);
     rig.Feed("q", q);
+    // Status events of "in r" (which the filter passes over) inside blocks
+    // cut them into stretches that start inside the buffers.
+    rig.host.Start();
+    for (uint32_t at : {3u, 11u, 19u, 20u, 33u}) {
+        rig.host.QueueEvent("m", VxEvent{at, ET_PIN_UPDATE, ST_STATIC, 0, 1, nullptr});
+    }
     uint32_t clock = 0;
     for (const Change& ch : c.changes) {
         rig.host.Run(int64_t(ch.at - clock));
@@ -264,6 +271,16 @@ TEST(LadderFilter, ModeAndStereoChangesMatchTheModel) {
          {{14, "stereo", 0}, {28, "stereo", 1}}},
         {"bypass between two filtered stretches", 4, true, 1,
          {{14, "mode", 0}, {21, "mode", 4}}},
+        // The refresh points run on through bypass (a point at 20 there,
+        // the next at 24).
+        {"bypass keeps the refresh schedule, update 4, mono", 4, false, 4,
+         {{14, "mode", 0}, {21, "mode", 4}}},
+        {"bypass keeps the refresh schedule, update 4, stereo", 9, true, 4,
+         {{14, "mode", 0}, {21, "mode", 9}}},
+        // With "q" unchanged only the mode change makes the refresh at 16
+        // rescale it (2.1 becomes 0.21).
+        {"24dB lp to br at 14, q held, update 4", 4, false, 4, {{14, "mode", 8}}, true},
+        {"br to 12dB lp at 7, q held, stereo, update 2", 8, true, 2, {{7, "mode", 2}}, true},
     };
     for (const GoldenCase& c : cases) ExpectModelOutputs(c);
 }
@@ -534,6 +551,19 @@ TEST(LadderFilter, OneOffsetForTheWholeLibraryAddedAndFlippedAfterEveryCall) {
         EXPECT_EQ(std::fabs(first), o);
         EXPECT_EQ(block_value(out, 2), first) << "the empty call added the opposite sign";
         EXPECT_EQ(block_value(out, 3), 0.0f);
+    }
+    for (const char* stereo : {"mono", "stereo"}) {
+        SCOPED_TRACE(std::string("s1 and s3 alike, ") + stereo);
+        // "12dB bp" outputs s1 - s3: both take the offset, so it stays 0.
+        ModuleRig rig(kLadder, vxtest::RigConfig(44100.0f, block));
+        RecordBoth(rig);
+        rig.Set("mode", "12dB bp");
+        rig.Set("stereo", stereo);
+        rig.Set("f", -150.0);
+        rig.host.Run(4 * block);
+        for (const char* pin : {"out l", "out r"}) {
+            EXPECT_EQ(rig.Out(pin), std::vector<float>(4 * block, 0.0f)) << pin;
+        }
     }
     {
         SCOPED_TRACE("two filters in one host");
