@@ -1,7 +1,9 @@
 // Cost of the ladder filter per sample, at 44100 Hz in blocks of 256, called
 // the way the host calls it: every mode, mono and stereo, with "f" held (a
 // refresh finds nothing to recompute) and with "f" moving at audio rate
-// (every sample recomputes the cutoff; "update" is 1 in both).
+// (every sample recomputes the cutoff; "update" is 1 in both). Beside them
+// the floor a chain can reach: its one serial dependency chain per sample
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -42,8 +44,52 @@ void Ladder(benchmark::State& state) {
     vxbench::TimeBlocks(state, ladder);
 }
 
+// The one serial chain of a ladder step, everything independent of it
+// removed, with the step's operations and roundings: a state gives its
+// stage gain and G, the feedback factors F3 to F0 follow one from the
+// other, the feedback solve gives y3, then u and the three stages, and the
+// last state takes its update. The four stage gains and G denominators of
+// the other states, the other three state updates, the sum terms that are
+// ready before F0 and the mode mix run beside this chain in the filter.
+void ChainFloor(benchmark::State& state) {
+    using D = double;
+    const std::vector<float> x = vxtest::Noise(kBlock, 1);
+    const float g = 0.0314f;
+    const float r = 2.1f;
+    const D g2 = D(g + g);
+    float out[kBlock];
+    for (auto _ : state) {
+        // Each block from rest: the stripped chain is no stable filter, and
+        // left running it would drift out of range.
+        float s = 0.0f;
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const D a = D(s * s);
+            const float t =
+                static_cast<float>((a * (a + 105.0) + 945.0) / (a * (15.0 * a + 420.0) + 945.0));
+            const float G = static_cast<float>(1.0 / (D(g) * D(t) + 1.0));
+            const D p = D(g) * D(t) * D(G);
+            const float F3 = static_cast<float>(p);
+            const float F2 = static_cast<float>(p * D(F3));
+            const float F1 = static_cast<float>(p * D(F2));
+            const float F0 = static_cast<float>(p * D(F1));
+            const float y3 =
+                static_cast<float>((D(G) * D(s) + D(F0) * D(x[i])) / (D(r) * D(F0) + 1.0));
+            const float u = static_cast<float>(D(t) * (D(x[i]) - D(r) * D(y3)));
+            const float y0 = static_cast<float>((D(g) * D(u) + D(s)) * (D(t) * D(G)));
+            const float y1 = static_cast<float>((D(g) * D(y0) + D(s)) * (D(t) * D(G)));
+            const float y2 = static_cast<float>((D(g) * D(y1) + D(s)) * (D(t) * D(G)));
+            s = static_cast<float>(D(s) + (D(y2) - D(t) * D(y3)) * g2);
+            out[i] = y3;
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    vxbench::ReportPerSample(state);
+}
+
 }  // namespace
 
+BENCHMARK(ChainFloor);
 BENCHMARK(Ladder)
     ->ArgNames({"mode", "stereo", "audio_rate_f"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}, {0, 1}});

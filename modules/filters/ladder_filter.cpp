@@ -5,36 +5,56 @@
 // per octave, 13.75 Hz at 0 volts) and "q" become coefficients every
 // "update" samples, and only when they changed. The filter never sleeps and
 // reports both outputs as streaming for its whole life.
+//
+// A sample's cost is its chain of dependent steps (stage gains, feedback
+// solve, stages, states): stereo runs its two chains side by side in packed
+// doubles (ladder_pair.h), so it costs about what mono does. Mono steps its
+// one chain as written; pairing its independent stage gains in packed
+// doubles measured no faster, the extra moves between halves lying on the
+// chain.
 
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
 #include "ladder_math.h"
+#include "ladder_pair.h"
 #include "vx_sdk2/VXModule_base.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
 
 enum Pin : int32_t { IN_L, IN_R, F, Q, MODE, STEREO, UPDATE, OUT_L, OUT_R, PIN_COUNT };
 
-// The pins in the order the host sees them; no pin sets a flag.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"in l", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"in r", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"f", DR_IN, DT_FSAMPLE, "5", nullptr},
-    {"q", DR_IN, DT_FSAMPLE, "5", nullptr},
-    {"mode", DR_IN, DT_CHOICE, nullptr,
-     "bypass, 6dB lp, 12dB lp, 18dB lp, 24dB lp,12dB bp, 6dB hp, hp, br, peak"},
-    {"stereo", DR_IN, DT_CHOICE, nullptr, "mono, stereo"},
-    {"update", DR_IN, DT_CHOICE, nullptr, "sample=1,2=2,3=3,4=4,6=6,8=8,12=12,16=16"},
-    {"out l", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"out r", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
+// Where the host writes each pin's buffer address or choice value.
+struct Variables {
+    float* in_l = nullptr;
+    float* in_r = nullptr;
+    float* f = nullptr;
+    float* q = nullptr;
+    int16_t mode = ladder::BYPASS;
+    int16_t stereo = 0;
+    int16_t update = 1;
+    float* out_l = nullptr;
+    float* out_r = nullptr;
 };
 
-// Marks "f" and "q" as never seen, so the next refresh recomputes.
-constexpr float kRecompute = -97.0f;
+// The pins in the order the host sees them; no pin sets a flag.
+const vx::PinRow<Variables> kPins[PIN_COUNT] = {
+    {{"in l", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::in_l},
+    {{"in r", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::in_r},
+    {{"f", DR_IN, DT_FSAMPLE, "5", nullptr}, &Variables::f},
+    {{"q", DR_IN, DT_FSAMPLE, "5", nullptr}, &Variables::q},
+    {{"mode", DR_IN, DT_CHOICE, nullptr,
+      "bypass, 6dB lp, 12dB lp, 18dB lp, 24dB lp,12dB bp, 6dB hp, hp, br, peak"},
+     &Variables::mode},
+    {{"stereo", DR_IN, DT_CHOICE, nullptr, "mono, stereo"}, &Variables::stereo},
+    {{"update", DR_IN, DT_CHOICE, nullptr, "sample=1,2=2,3=3,4=4,6=6,8=8,12=12,16=16"},
+     &Variables::update},
+    {{"out l", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::out_l},
+    {{"out r", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::out_r},
+};
 
 // Added to two states of every running chain after each call, its sign
 // flipped each time: keeps states that decay in silence out of the denormal
@@ -52,12 +72,11 @@ public:
     void OnPinStatusChange(VXPin* pin) override {
         switch (pin->GetIndex()) {
         case MODE:
-            // The band-reject mode scales "q" differently: recompute r at
-            // the next refresh. The states carry on.
-            m_last_q = kRecompute;
+            // The states carry on.
+            m_coefficients.ModeChanged();
             break;
         case STEREO:
-            if (m_stereo != 0) {
+            if (m_pins.stereo != 0) {
                 // The right chain starts from rest at every switch to stereo.
                 m_chain[1].Clear();
                 SetProcessFunction(&Module::process_stereo);
@@ -75,25 +94,16 @@ public:
         VXModule_base::Open();
         // The status event of "stereo", which follows open, picks stereo.
         SetProcessFunction(&Module::process_mono);
-        m_k = ladder::ZeroVoltArgument(SampleRate());
-        m_g = 0.0f;
-        m_r = 0.0f;
+        m_coefficients.Reset(SampleRate());  // the first sample refreshes
         m_chain[0].Clear();
         m_chain[1].Clear();
-        m_refresh_count = 0;  // the first sample refreshes
-        m_last_f = kRecompute;
-        m_last_q = kRecompute;
         for (int32_t out : {OUT_L, OUT_R}) {
             if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), ST_STREAMING);
         }
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        void* const variables[PIN_COUNT] = {&m_in_l, &m_in_r,   &m_f,     &m_q,    &m_mode,
-                                            &m_stereo, &m_update, &m_out_l, &m_out_r};
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     void process_mono(int32_t buffer_offset, int32_t sampleFrames) {
@@ -104,92 +114,96 @@ public:
     }
 
 private:
+    // One stretch: the samples of the mode's loop, then the block tail, also
+    // after a call of no samples.
     template <bool kStereo>
     void Run(int32_t buffer_offset, int32_t sampleFrames) {
-        const float* const in_l = m_in_l + buffer_offset;
-        const float* const in_r = m_in_r + buffer_offset;
-        const float* const f = m_f + buffer_offset;
-        const float* const q = m_q + buffer_offset;
-        float* const out_l = m_out_l + buffer_offset;
-        float* const out_r = m_out_r + buffer_offset;
-        // "mode" and "update" change only with a status event, between calls.
-        const int16_t mode = m_mode;
-        const bool bypass = mode < ladder::LP6 || mode > ladder::PEAK;
-        // An "update" of 0 (not in the list) wraps the 16-bit countdown: the
-        // next refresh then comes 65536 samples later.
-        const uint16_t update = static_cast<uint16_t>(m_update);
-        ladder::Chain left = m_chain[0];
-        ladder::Chain right = m_chain[1];
-
-        for (int32_t i = 0; i < sampleFrames; ++i) {
-            if (m_refresh_count == 0) {
-                Refresh(f[i], q[i], mode);
-                m_refresh_count = update;
-            }
-            --m_refresh_count;
-
-            const float xl = in_l[i];
-            if (bypass) {
-                // The input bit for bit; states and previous input rest.
-                out_l[i] = xl;
-                out_r[i] = kStereo ? in_r[i] : xl;
-                continue;
-            }
-            const ladder::Stages l = left.Step(xl, m_g, m_r);
-            if (kStereo) {
-                const float xr = in_r[i];
-                const ladder::Stages r = right.Step(xr, m_g, m_r);
-                out_l[i] = ladder::StereoOutput(mode, xl, m_r, l, left);
-                out_r[i] = ladder::StereoOutput(mode, xr, m_r, r, right);
-            } else {
-                const float y = ladder::MonoOutput(mode, xl, m_r, l, left);
-                out_l[i] = y;
-                out_r[i] = y;
-            }
+        // "mode" changes only with a status event, between calls.
+        const int16_t mode = m_pins.mode;
+        if (mode < ladder::LP6 || mode > ladder::PEAK) {
+            Bypass<kStereo>(buffer_offset, sampleFrames);
+        } else if (kStereo) {
+            FilterStereo(buffer_offset, sampleFrames, mode);
+        } else {
+            FilterMono(buffer_offset, sampleFrames, mode);
         }
 
-        // Block tail, also after a call of no samples.
         const float offset = g_denormal_offset.load(std::memory_order_relaxed);
-        left.s[1] += offset;
-        left.s[3] += offset;
-        if (kStereo) {
-            right.s[1] += offset;
-            right.s[3] += offset;
+        for (int chain = 0; chain < (kStereo ? 2 : 1); ++chain) {
+            m_chain[chain].s[1] += offset;
+            m_chain[chain].s[3] += offset;
         }
         g_denormal_offset.store(-offset, std::memory_order_relaxed);
-
-        m_chain[0] = left;
-        if (kStereo) m_chain[1] = right;
     }
 
-    // Turns changed "q" and "f" samples into r and g ("q" first).
-    void Refresh(float f, float q, int16_t mode) {
-        if (q != m_last_q) {
-            m_r = ladder::ResonanceFactor(q, mode);
-            m_last_q = q;
-        }
-        if (f != m_last_f) {
-            m_g = ladder::CutoffGain(f, m_k);
-            m_last_f = f;
+    // The input bit for bit; states and previous inputs rest, the
+    // coefficients keep their schedule.
+    template <bool kStereo>
+    void Bypass(int32_t buffer_offset, int32_t sampleFrames) {
+        const float* const in_l = m_pins.in_l + buffer_offset;
+        const float* const in_r = m_pins.in_r + buffer_offset;
+        const float* const f = m_pins.f + buffer_offset;
+        const float* const q = m_pins.q + buffer_offset;
+        float* const out_l = m_pins.out_l + buffer_offset;
+        float* const out_r = m_pins.out_r + buffer_offset;
+        const int16_t mode = m_pins.mode;
+        const uint16_t update = static_cast<uint16_t>(m_pins.update);
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            m_coefficients.Count(f[i], q[i], mode, update);
+            out_l[i] = in_l[i];
+            out_r[i] = kStereo ? in_r[i] : in_l[i];
         }
     }
 
-    float* m_in_l = nullptr;
-    float* m_in_r = nullptr;
-    float* m_f = nullptr;
-    float* m_q = nullptr;
-    int16_t m_mode = ladder::BYPASS;
-    int16_t m_stereo = 0;
-    int16_t m_update = 1;
-    float* m_out_l = nullptr;
-    float* m_out_r = nullptr;
-    double m_k = 0.0;  // tangent argument of 0 volts
-    float m_g = 0.0f;  // integrator gain
-    float m_r = 0.0f;  // feedback factor
-    ladder::Chain m_chain[2];  // left, right
-    float m_last_f = kRecompute;
-    float m_last_q = kRecompute;
-    uint16_t m_refresh_count = 0;  // samples left until the next refresh
+    // The left chain, its output on both outputs.
+    void FilterMono(int32_t buffer_offset, int32_t sampleFrames, int16_t mode) {
+        const float* const in_l = m_pins.in_l + buffer_offset;
+        const float* const f = m_pins.f + buffer_offset;
+        const float* const q = m_pins.q + buffer_offset;
+        float* const out_l = m_pins.out_l + buffer_offset;
+        float* const out_r = m_pins.out_r + buffer_offset;
+        const uint16_t update = static_cast<uint16_t>(m_pins.update);
+        ladder::Chain chain = m_chain[0];
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            m_coefficients.Count(f[i], q[i], mode, update);
+            const float g = m_coefficients.g;
+            const float r = m_coefficients.r;
+            const float x = in_l[i];
+            const ladder::Stages o = chain.Step(x, g, r);
+            const float y = ladder::MonoOutput(mode, x, r, o, chain);
+            out_l[i] = y;
+            out_r[i] = y;
+        }
+        m_chain[0] = chain;
+    }
+
+    // Both chains side by side, left in the low half of every packed value.
+    void FilterStereo(int32_t buffer_offset, int32_t sampleFrames, int16_t mode) {
+        const float* const in_l = m_pins.in_l + buffer_offset;
+        const float* const in_r = m_pins.in_r + buffer_offset;
+        const float* const f = m_pins.f + buffer_offset;
+        const float* const q = m_pins.q + buffer_offset;
+        float* const out_l = m_pins.out_l + buffer_offset;
+        float* const out_r = m_pins.out_r + buffer_offset;
+        const uint16_t update = static_cast<uint16_t>(m_pins.update);
+        ladder::ChainPair chains;
+        chains.Load(m_chain[0], m_chain[1]);
+        for (int32_t i = 0; i < sampleFrames; ++i) {
+            m_coefficients.Count(f[i], q[i], mode, update);
+            const float g = m_coefficients.g;
+            const float r = m_coefficients.r;
+            const __m128d x = _mm_set_pd(double(in_r[i]), double(in_l[i]));
+            const ladder::StagesPair o = chains.Step(x, g, r);
+            const __m128 y = ladder::StereoOutputPair(mode, x, r, o, chains);
+            _mm_store_ss(out_l + i, y);
+            _mm_store_ss(out_r + i, _mm_shuffle_ps(y, y, 1));
+        }
+        chains.Store(m_chain[0], m_chain[1]);
+    }
+
+    Variables m_pins;
+    ladder::Coefficients m_coefficients;  // shared by both chains
+    ladder::Chain m_chain[2];              // left, right
 };
 
 const vx::Identity kIdentity = {"ZULfilter", "ZULfilter", " ", 2230};

@@ -1,7 +1,7 @@
 // The ladder filter's arithmetic without framework types: the stage gain,
-// the coefficients from the "f" and "q" samples, one zero-delay-feedback
-// step of a four-stage chain, and the ten mode mixes. Kept apart so that its
-// exact roundings can be checked on their own.
+// the coefficients from the "f" and "q" samples and their refresh schedule,
+// one zero-delay-feedback step of a four-stage chain, and the ten mode
+// mixes. Kept apart so that its exact roundings can be checked on their own.
 //
 // Rounding rule: every named value below is a float, rounded once when it is
 // formed; the formula that forms it is evaluated in double (the build uses
@@ -55,6 +55,53 @@ inline float ResonanceFactor(float q, int16_t mode) {
     const float r = mode == BR ? q * 0.42f : q * 4.2f;
     return r >= 0.0f ? r : 0.0f;
 }
+
+// Marks "f" and "q" as never seen, so the next refresh recomputes.
+constexpr float kRecompute = -97.0f;
+
+// The coefficients both chains share and their refresh schedule: a refresh
+// point comes every "update" samples, counted across calls, and recomputes
+// r and g only from a "q" or "f" sample that differs from the one they were
+// last computed from.
+struct Coefficients {
+    double k = 0.0;  // tangent argument of 0 volts
+    float g = 0.0f;  // integrator gain
+    float r = 0.0f;  // feedback factor
+    float last_f = kRecompute;
+    float last_q = kRecompute;
+    uint16_t countdown = 0;  // samples left until the next refresh point
+
+    // Starts over at a sample rate: the first sample refreshes both.
+    void Reset(float sample_rate) {
+        *this = Coefficients();
+        k = ZeroVoltArgument(sample_rate);
+    }
+
+    // The band-reject mode scales "q" differently: r is recomputed at the
+    // next refresh point although "q" did not change.
+    void ModeChanged() { last_q = kRecompute; }
+
+    // Counts one sample with its "f" and "q" samples ("q" is turned into r
+    // first). An update of 0 (not in the list) wraps the 16-bit countdown:
+    // the next refresh point then comes 65536 samples later.
+    void Count(float f, float q, int16_t mode, uint16_t update) {
+        if (countdown == 0) Refresh(f, q, mode, update);
+        --countdown;
+    }
+
+private:
+    void Refresh(float f, float q, int16_t mode, uint16_t update) {
+        if (q != last_q) {
+            r = ResonanceFactor(q, mode);
+            last_q = q;
+        }
+        if (f != last_f) {
+            g = CutoffGain(f, k);
+            last_f = f;
+        }
+        countdown = update;
+    }
+};
 
 // tanh(v) / v by a rational approximation: 1 at 0, about 0.76159 at 1,
 // falling towards 1/15 for large |v|, always positive. v^2 is rounded to

@@ -11,7 +11,7 @@
 #include "svf_math.h"
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/idle_countdown.h"
-#include "vx_sdk2/pin_declaration.h"
+#include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
 namespace {
@@ -30,24 +30,40 @@ enum Pin : int32_t {
     PIN_COUNT
 };
 
-// The pins in the order the host sees them; no pin sets a flag. "Resolution"
-// holds the number of samples between coefficient refreshes.
-const vx::PinDeclaration kPins[PIN_COUNT] = {
-    {"Signal", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Pitch", DR_IN, DT_FSAMPLE, "5", nullptr},
-    {"Resonance", DR_IN, DT_FSAMPLE, "0", nullptr},
-    {"Freq Scale", DR_SETTING, DT_CHOICE, nullptr, "1 Volt/Octave,1 Volt/kHz"},
-    {"Reso is", DR_SETTING, DT_CHOICE, "0", "1 Volt/4 dB,Q"},
-    {"Lowpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Highpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Bandpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Bandreject", DR_OUT, DT_FSAMPLE, nullptr, nullptr},
-    {"Resolution", DR_SETTING, DT_CHOICE, "4",
-     "Samplerate=1,Samplerate/2=2,Samplerate/4=4,Samplerate/8=8"},
-};
-
 enum FreqScale : int16_t { SCALE_OCTAVE = 0, SCALE_KHZ = 1 };
 enum ResoIs : int16_t { RESO_LEVEL = 0, RESO_Q = 1 };
+
+// Where the host writes each pin's buffer address or setting value.
+struct Variables {
+    float* signal = nullptr;
+    float* pitch = nullptr;
+    float* resonance = nullptr;
+    int16_t freq_scale = SCALE_OCTAVE;
+    int16_t reso_is = RESO_LEVEL;
+    float* lowpass = nullptr;
+    float* highpass = nullptr;
+    float* bandpass = nullptr;
+    float* bandreject = nullptr;
+    int16_t resolution = 4;
+};
+
+// The pins in the order the host sees them; no pin sets a flag. "Resolution"
+// holds the number of samples between coefficient refreshes.
+const vx::PinRow<Variables> kPins[PIN_COUNT] = {
+    {{"Signal", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::signal},
+    {{"Pitch", DR_IN, DT_FSAMPLE, "5", nullptr}, &Variables::pitch},
+    {{"Resonance", DR_IN, DT_FSAMPLE, "0", nullptr}, &Variables::resonance},
+    {{"Freq Scale", DR_SETTING, DT_CHOICE, nullptr, "1 Volt/Octave,1 Volt/kHz"},
+     &Variables::freq_scale},
+    {{"Reso is", DR_SETTING, DT_CHOICE, "0", "1 Volt/4 dB,Q"}, &Variables::reso_is},
+    {{"Lowpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::lowpass},
+    {{"Highpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::highpass},
+    {{"Bandpass", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::bandpass},
+    {{"Bandreject", DR_OUT, DT_FSAMPLE, nullptr, nullptr}, &Variables::bandreject},
+    {{"Resolution", DR_SETTING, DT_CHOICE, "4",
+      "Samplerate=1,Samplerate/2=2,Samplerate/4=4,Samplerate/8=8"},
+     &Variables::resolution},
+};
 
 // Marks the last pitch and resonance as unknown, so the next refresh
 // recomputes both coefficients.
@@ -72,7 +88,7 @@ public:
             if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), status);
         }
 
-        const bool khz = m_freq_scale != SCALE_OCTAVE;
+        const bool khz = m_pins.freq_scale != SCALE_OCTAVE;
         if (status == ST_STREAMING) {
             SetProcessFunction(khz ? &Module::process_khz : &Module::process_octave);
         } else {
@@ -91,18 +107,11 @@ public:
         m_refresh_count = 1;  // the first sample refreshes
         // Starts from the default; the host writes the stored choice into the
         // variable again with the setting's status event, which follows open.
-        m_resolution = 4;
+        m_pins.resolution = 4;
     }
 
     bool GetPinProperties(int32_t index, VXPinProperties* p) override {
-        if (index < 0 || index >= PIN_COUNT) return false;
-        // Where each pin's value lives, in pin order.
-        void* const variables[PIN_COUNT] = {
-            &m_signal,  &m_pitch,    &m_resonance, &m_freq_scale, &m_reso_is,
-            &m_lowpass, &m_highpass, &m_bandpass,  &m_bandreject, &m_resolution,
-        };
-        vx::DeclarePin(kPins[index], variables[index], p);
-        return true;
+        return vx::DeclarePinRow(kPins, index, m_pins, p);
     }
 
     // Streaming process functions, one per pitch scale, and their idle
@@ -124,19 +133,19 @@ public:
 
 private:
     // The recursion over one stretch, with a coefficient refresh every
-    // m_resolution samples. The state lives in locals during the loop.
+    // "Resolution" samples. The state lives in locals during the loop.
     template <FreqScale kScale>
     void Filter(int32_t buffer_offset, int32_t sampleFrames) {
-        const float* const signal = m_signal + buffer_offset;
-        const float* const pitch = m_pitch + buffer_offset;
-        const float* const resonance = m_resonance + buffer_offset;
-        float* const lowpass = m_lowpass + buffer_offset;
-        float* const highpass = m_highpass + buffer_offset;
-        float* const bandpass = m_bandpass + buffer_offset;
-        float* const bandreject = m_bandreject + buffer_offset;
+        const float* const signal = m_pins.signal + buffer_offset;
+        const float* const pitch = m_pins.pitch + buffer_offset;
+        const float* const resonance = m_pins.resonance + buffer_offset;
+        float* const lowpass = m_pins.lowpass + buffer_offset;
+        float* const highpass = m_pins.highpass + buffer_offset;
+        float* const bandpass = m_pins.bandpass + buffer_offset;
+        float* const bandreject = m_pins.bandreject + buffer_offset;
         // A resolution of 0 (not in the list) wraps the 16-bit countdown: the
         // next refresh then comes 65536 samples later.
-        const uint16_t resolution = static_cast<uint16_t>(m_resolution);
+        const uint16_t resolution = static_cast<uint16_t>(m_pins.resolution);
 
         uint16_t countdown = m_refresh_count;
         float f = m_f;
@@ -177,7 +186,7 @@ private:
             m_last_pitch = p;
         }
         if (v != m_last_res) {
-            m_q = m_reso_is == RESO_Q ? svf::damping_from_q(v) : svf::damping_from_level(v);
+            m_q = m_pins.reso_is == RESO_Q ? svf::damping_from_q(v) : svf::damping_from_level(v);
             m_fmax = svf::frequency_limit(m_q);
             m_f = Limited(m_w0 * m_hz);
             m_last_res = v;
@@ -197,20 +206,11 @@ private:
     float m_q = 0.0f;
     float m_w0 = 0.0f;
     float m_fmax = 0.0f;
-    float* m_signal = nullptr;
-    float* m_pitch = nullptr;
-    float* m_resonance = nullptr;
-    int16_t m_freq_scale = SCALE_OCTAVE;
-    float* m_lowpass = nullptr;
-    float* m_bandpass = nullptr;
-    float* m_highpass = nullptr;
-    float* m_bandreject = nullptr;
+    Variables m_pins;
     float m_last_pitch = kRecompute;
     float m_last_res = kRecompute;
     float m_hz = 0.0f;  // cutoff from the last pitch computation
-    int16_t m_resolution = 4;
     uint16_t m_refresh_count = 1;  // samples left until the next refresh
-    int16_t m_reso_is = RESO_LEVEL;
     int32_t m_idle_count = 0;  // samples the idle variant runs before it sleeps
 };
 

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "vx_sdk2/volts.h"
+
 namespace svf {
 
 // P(t) = 120 times the fifth-order Taylor polynomial of e^t, in Horner form.
@@ -39,7 +41,7 @@ constexpr float kMinHz = 0.1f;
 // which would give a negative coefficient and a diverging recursion; the
 // cutoff is therefore held at kMinHz, the same floor the kHz scale has.
 inline float octave_to_hz(float pitch_sample) {
-    const float volts = 10.0f * pitch_sample;
+    const float volts = vx::VoltsFromSample(pitch_sample);
     float hz;
     if (volts > 7.5f) {
         hz = exp_poly((volts - 8.0f) * 0.6931472f) * 29.333332f;  // 3520 Hz at 8 V

@@ -6,10 +6,11 @@
 // the library-wide anti-denormal offset, and its conversation with the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,39 +61,41 @@ TEST(LadderFilter, IdentityAndPinsAsTheHostSeesThem) {
 // ---- Exact outputs ---------------------------------------------------------------
 
 // The ladder as the filter must compute it, written from its description in
-// long double: every named value rounded to float where it is formed, the
-// coefficients in double. The anti-denormal offset is left out: the inputs
-// keep every state far above 1e-18, where adding it changes no float.
+// long double: every named value rounded to float where it is formed. The
+// coefficients come from the cutoff and resonance formulas at long double
+// precision too, at refresh points counted from the first sample (sample n
+// refreshes when n is a multiple of the update, which stays constant over
+// a run). The anti-denormal offset is left out: the inputs keep every state
+// far above 1e-18, where adding it changes no float.
 class Model {
 public:
-    explicit Model(float rate)
-        : m_k(13.75 * double(3.1415927f) / double(rate)) {}
+    explicit Model(float rate) : m_rate(rate) {}
 
     int16_t mode = 0;
     int16_t update = 1;
     bool stereo = false;
 
-    void ModeEvent() { m_last_q = -97.0f; }
+    void ModeEvent() { m_last_q = std::numeric_limits<float>::quiet_NaN(); }
     void StereoEvent(bool on) {
         stereo = on;
         if (on) m_chain[1] = Chain();
     }
 
     void Sample(float xl, float xr, float f, float q, float& out_l, float& out_r) {
-        if (m_count == 0) {
-            if (q != m_last_q) {
-                m_r = mode == 8 ? q * 0.42f : q * 4.2f;
-                if (!(m_r >= 0.0f)) m_r = 0.0f;
+        if (m_n++ % uint32_t(update) == 0) {
+            // r = 4.2 q, or 0.42 q in band-reject mode (float constants);
+            // g = tan(pi 13.75 2^(10 f) / rate), its argument a float below
+            // the limit 1.57 (pi a float as well).
+            if (!(q == m_last_q)) {
+                m_r = float(L(q) * (mode == 8 ? 0.42f : 4.2f));
                 m_last_q = q;
             }
-            if (f != m_last_f) {
-                const float w = float(std::pow(2.0, 10.0 * double(f)) * m_k);
-                m_g = double(w) > 1.57 ? float(std::tan(1.57)) : float(std::tan(double(w)));
+            if (!(f == m_last_f)) {
+                const float w = float(std::exp2(10 * L(f)) * 13.75L * L(3.1415927f) / L(m_rate));
+                m_g = float(std::tan(std::min(L(w), 1.57L)));
                 m_last_f = f;
             }
-            m_count = uint16_t(update);
         }
-        --m_count;
         if (mode == 0) {
             out_l = xl;
             out_r = stereo ? xr : xl;
@@ -155,9 +158,11 @@ private:
         return x;
     }
 
-    double m_k;
-    float m_g = 0, m_r = 0, m_last_f = -97.0f, m_last_q = -97.0f;
-    uint16_t m_count = 0;
+    float m_rate;
+    float m_g = 0, m_r = 0;
+    float m_last_f = std::numeric_limits<float>::quiet_NaN();  // none yet
+    float m_last_q = std::numeric_limits<float>::quiet_NaN();
+    uint32_t m_n = 0;  // samples since open
     Chain m_chain[2];
 };
 
@@ -185,6 +190,7 @@ struct GoldenCase {
     bool stereo;
     int16_t update;
     std::vector<Change> changes;
+    bool q_held = false;  // "q" at 0.5 throughout instead of a ramp
 };
 
 void ExpectModelOutputs(const GoldenCase& c) {
@@ -194,7 +200,7 @@ void ExpectModelOutputs(const GoldenCase& c) {
     const std::vector<float> xl = Scaled(vxtest::Noise(n, 11), 0.5f);
     const std::vector<float> xr = Scaled(vxtest::Noise(n, 29), 0.5f);
     const std::vector<float> f = Ramp(n, 0.3f, 0.8f);  // audio-rate cutoff, 88 Hz .. 2.8 kHz
-    const std::vector<float> q = Ramp(n, 0.9f, 0.2f);
+    const std::vector<float> q = c.q_held ? std::vector<float>(n, 0.5f) : Ramp(n, 0.9f, 0.2f);
 
     ModuleRig rig(kLadder, vxtest::RigConfig(44100.0f, block));
     RecordBoth(rig);
@@ -205,6 +211,12 @@ void ExpectModelOutputs(const GoldenCase& c) {
     rig.Feed("in r", xr);
     rig.Feed("f", f);
     rig.Feed("q", q);
+    // Status events of "in r" (which the filter passes over) inside blocks
+    // cut them into stretches that start inside the buffers.
+    rig.host.Start();
+    for (uint32_t at : {3u, 11u, 19u, 20u, 33u}) {
+        rig.host.QueueEvent("m", VxEvent{at, ET_PIN_UPDATE, ST_STATIC, 0, 1, nullptr});
+    }
     uint32_t clock = 0;
     for (const Change& ch : c.changes) {
         rig.host.Run(int64_t(ch.at - clock));
@@ -259,6 +271,16 @@ TEST(LadderFilter, ModeAndStereoChangesMatchTheModel) {
          {{14, "stereo", 0}, {28, "stereo", 1}}},
         {"bypass between two filtered stretches", 4, true, 1,
          {{14, "mode", 0}, {21, "mode", 4}}},
+        // The refresh points run on through bypass (a point at 20 there,
+        // the next at 24).
+        {"bypass keeps the refresh schedule, update 4, mono", 4, false, 4,
+         {{14, "mode", 0}, {21, "mode", 4}}},
+        {"bypass keeps the refresh schedule, update 4, stereo", 9, true, 4,
+         {{14, "mode", 0}, {21, "mode", 9}}},
+        // With "q" unchanged only the mode change makes the refresh at 16
+        // rescale it (2.1 becomes 0.21).
+        {"24dB lp to br at 14, q held, update 4", 4, false, 4, {{14, "mode", 8}}, true},
+        {"br to 12dB lp at 7, q held, stereo, update 2", 8, true, 2, {{7, "mode", 2}}, true},
     };
     for (const GoldenCase& c : cases) ExpectModelOutputs(c);
 }
@@ -529,6 +551,19 @@ TEST(LadderFilter, OneOffsetForTheWholeLibraryAddedAndFlippedAfterEveryCall) {
         EXPECT_EQ(std::fabs(first), o);
         EXPECT_EQ(block_value(out, 2), first) << "the empty call added the opposite sign";
         EXPECT_EQ(block_value(out, 3), 0.0f);
+    }
+    for (const char* stereo : {"mono", "stereo"}) {
+        SCOPED_TRACE(std::string("s1 and s3 alike, ") + stereo);
+        // "12dB bp" outputs s1 - s3: both take the offset, so it stays 0.
+        ModuleRig rig(kLadder, vxtest::RigConfig(44100.0f, block));
+        RecordBoth(rig);
+        rig.Set("mode", "12dB bp");
+        rig.Set("stereo", stereo);
+        rig.Set("f", -150.0);
+        rig.host.Run(4 * block);
+        for (const char* pin : {"out l", "out r"}) {
+            EXPECT_EQ(rig.Out(pin), std::vector<float>(4 * block, 0.0f)) << pin;
+        }
     }
     {
         SCOPED_TRACE("two filters in one host");
