@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "echo_modes.h"
+#include "module_path.h"
 #include "vx_host/host.h"
 #include "words.h"
 
@@ -25,8 +26,9 @@ namespace panel_test {
 
 using EchoMode = vxhost::EchoMode;
 
+// The panel deliverables are named without their ".vxm" in these tests.
 inline std::string ModulePath(const std::string& deliverable) {
-    return std::string(PANEL_MODULE_DIR) + "/" + deliverable + ".vxm";
+    return vxtest::ModulePath(deliverable + ".vxm");
 }
 
 struct HarnessOptions {

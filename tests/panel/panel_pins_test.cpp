@@ -78,7 +78,7 @@ class PanelPins : public ::testing::TestWithParam<PinTable> {};
 TEST_P(PanelPins, DeclaredAndAddedInPanelOrder) {
     const PinTable& table = GetParam();
     const vxhost::ModuleDescription d =
-        vxhost::DescribeModule(std::string(PANEL_MODULE_DIR) + "/" + table.deliverable + ".vxm");
+        vxhost::DescribeModule(std::string(VX_MODULE_DIR) + "/" + table.deliverable + ".vxm");
 
     std::vector<std::string> declared;
     for (const vxhost::PinInfo& pin : d.pins) {
