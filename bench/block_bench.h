@@ -1,7 +1,8 @@
 // What the benchmarks of the deliverables share: a host at 44100 Hz in
 // blocks of 256 that keeps no transcript, a system directory that is not the
-// user's cache, inputs fed the same block on every call, and the timing of an instance's process function called for one
-// block at a time, the way the host calls it.
+// user's cache, inputs fed the same block on every call, and the timing of
+// an instance's process function called for one block at a time, the way the
+// host calls it.
 #pragma once
 
 #include <benchmark/benchmark.h>

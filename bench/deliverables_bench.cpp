@@ -71,7 +71,10 @@ struct Rig {
         for (const vxhost::HostPin& pin : instance.Pins()) {
             const vxhost::PinInfo& info = pin.info;
             if (!info.IsAudio() || info.direction != DR_IN || !info.HasAudioSide()) continue;
-            std::vector<float> noise = vxtest::Noise(kNoiseLength, seed++);
+            fed.push_back(info.name);
+            std::vector<float> noise = vxtest::Noise(kNoiseLength, seed);
+            // Seeds far apart: the inputs' noises differ from the first sample.
+            seed += 0x9E3779B9u;
             for (float& v : noise) v *= kNoiseScale;
             // The frames from clock on, wrapping at the end of the noise (for
             // whole blocks the first copy is all there is).
@@ -95,6 +98,7 @@ struct Rig {
     }
 
     vxhost::Host host;
+    std::vector<std::string> fed;  // the audio inputs streaming noise
 };
 
 void Deliverable(benchmark::State& state, const std::filesystem::path& path) {
@@ -114,7 +118,8 @@ int CallgrindRun(const std::string& name, const std::string& samples_text) {
     char* end = nullptr;
     const long long samples = std::strtoll(samples_text.c_str(), &end, 10);
     if (samples_text.empty() || *end != '\0' || samples <= 0) {
-        std::fprintf(stderr, "deliverables_bench: --samples needs a positive whole number, not '%s'\n",
+        std::fprintf(stderr,
+                     "deliverables_bench: --samples needs a positive whole number, not '%s'\n",
                      samples_text.c_str());
         return 2;
     }
@@ -122,7 +127,11 @@ int CallgrindRun(const std::string& name, const std::string& samples_text) {
         if (RowName(path) != name) continue;
         Rig rig(path);
         RunMeasuredSamples(rig.host, samples);
-        std::printf("%s: %lld samples\n", name.c_str(), samples);
+        std::string inputs;
+        for (const std::string& pin : rig.fed)
+            inputs += (inputs.empty() ? "\"" : ", \"") + pin + "\"";
+        std::printf("%s: %lld samples, %s\n", path.filename().string().c_str(), samples,
+                    inputs.empty() ? "no audio input" : ("noise on " + inputs).c_str());
         return 0;
     }
     std::fprintf(stderr, "deliverables_bench: no deliverable '%s' in %s\n", name.c_str(),
