@@ -75,12 +75,13 @@ count_one() {
 export -f count_one
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'count_one "$1"' _ {}
 
-# ns per sample of a row: 1e9 / items_per_second of its median, the column
-# found by its header.
+# ns per sample of a row: 1e9 / items_per_second of its median (of the row
+# itself for a single repetition, which has no aggregates), the column found
+# by its header.
 ns_per_sample() {
-  awk -F, -v row="\"$1_median\"" '
+  awk -F, -v median="\"$1_median\"" -v single="\"$1\"" '
     NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "items_per_second") col = i; next }
-    $1 == row && col { printf "%.2f", 1e9 / $col; found = 1 }
+    ($1 == median || $1 == single) && col { printf "%.2f", 1e9 / $col; found = 1 }
     END { if (!found) printf "?" }' "$csv"
 }
 # Instructions per sample: the counted total over the samples.
@@ -96,7 +97,9 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $cpu ($(nproc) processors);"
 echo "$compiler, \`$(cache CMAKE_CXX_FLAGS) $(cache CMAKE_CXX_FLAGS_RELEASE)\`, assertions off;"
-echo "median of $repetitions timed repetitions; callgrind over $samples samples."
+timed="the median of $repetitions timed runs"
+[ "$repetitions" = 1 ] && timed="one timed run"
+echo "$timed; callgrind over $samples samples."
 echo
 echo "| deliverable | ns/sample | instructions/sample |"
 echo "|---|---:|---:|"
