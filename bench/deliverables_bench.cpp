@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ namespace {
 using vxbench::kBlock;
 
 // The noise repeats after this many blocks: long enough that no module
-// sees a short loop, short enough to stay in the first-level cache.
+// sees a short loop, short enough to stay in the processor's caches.
 constexpr int32_t kNoiseBlocks = 16;
 constexpr int32_t kNoiseLength = kNoiseBlocks * kBlock;
 constexpr float kNoiseScale = 0.5f;  // ±5 V
