@@ -1,13 +1,18 @@
 // What the benchmarks of the deliverables share: a host at 44100 Hz in
-// blocks of 256 that keeps no transcript, inputs fed the same block on every
-// call, and the timing of an instance's process function called for one
-// block at a time, the way the host calls it.
+// blocks of 256 that keeps no transcript, a system directory that is not the
+// user's cache, inputs fed the same block on every call, and the timing of
+// an instance's process function called for one block at a time, the way the
+// host calls it.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +29,21 @@ inline vxhost::HostConfig BlockConfig() {
     config.block_size = kBlock;
     config.record_transcript = false;
     return config;
+}
+
+// The system directory for files the modules cache (the oscillator's wave
+// tables): $VX_SYSTEM_DIR when set, so that runs can share one; else a
+// temporary folder removed at exit, never the user's cache.
+inline std::string BenchSystemDirectory() {
+    static const std::string dir = [] {
+        if (const char* chosen = std::getenv("VX_SYSTEM_DIR")) return std::string(chosen);
+        char name[] = "/tmp/vx-bench-XXXXXX";
+        const char* made = mkdtemp(name);
+        if (made == nullptr) return std::string("/tmp");
+        std::atexit([] { std::filesystem::remove_all(BenchSystemDirectory()); });
+        return std::string(made);
+    }();
+    return dir;
 }
 
 // Fills the instance's input pin with the same block on every call.

@@ -36,6 +36,7 @@ requirements=(
   "abcmidi                 program    abc2midi"
   "sox                     program    sox"
   "clang                   program    clang++"
+  "valgrind                program    valgrind"
   "libclang-rt-14-dev      file       /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-i386.a"
 )
 

@@ -15,6 +15,8 @@
 # - scripts/run-example.sh, scripts/test.sh and scripts/setup.sh without
 #   --check: they install and build (CI runs them itself); the test checks
 #   only that each is there and executable.
+# - a benchmark (build/default/bench/...) when the build folder has none
+#   (configured with -DVX_BUILD_BENCH=OFF, as the sanitizer build is).
 #
 # The commands run in the order of their README, each in its own bash, from a
 # temporary root that holds a copy of examples/ (so renders land there, not in
@@ -71,6 +73,7 @@ commands_of() {
         case "$word" in
         scripts/run-example.sh | scripts/test.sh) continue ;;
         scripts/setup.sh) [[ " ${words[*]} " == *" --check "* ]] || continue ;;
+        build/default/bench/*) [[ -d "$build/bench" ]] || continue ;;
         esac
         echo "$command"
     done
