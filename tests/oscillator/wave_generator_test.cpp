@@ -1,0 +1,240 @@
+// The oscillator's generator state on its own, without a host: the step
+// phase's advance and wrap, the step generators' sync reset, the table
+// phase's advance, soft and hard sync, and the Pulse Width offset of any
+// width. Every expected value is worked out by hand from a rate and pitch
+// chosen so that the arithmetic is exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "osc_test_support.h"
+#include "wave_generator.h"
+
+namespace {
+
+// The residuals a single step of height a at t frames before the current
+// frame leaves in an empty ring (the ring itself is checked in
+// wave_tables_test.cpp).
+std::vector<float> StepOf(float a, float t) {
+    osc::StepRing ring;
+    ring.InsertStep(a, t);
+    std::vector<float> out;
+    for (int k = 0; k < osc::StepRing::kSpan; ++k) out.push_back(ring.Take());
+    return out;
+}
+
+std::vector<float> Pending(osc::StepRing ring) {
+    std::vector<float> out;
+    for (int k = 0; k < osc::StepRing::kSpan; ++k) out.push_back(ring.Take());
+    return out;
+}
+
+// ---- Step generators ---------------------------------------------------------
+
+// The phase advances by the increment; a wrap keeps the excess and places
+// a step of 1 the excess / increment frames back (0.125 / 0.25 = half a
+// frame here); the square's wrap also ends its high part.
+TEST(WaveGenerator, StepPhaseWrapPlacesItsStepAtTheCrossing) {
+    osc::WaveGenerator g;
+    g.blep_increment = 0.25f;
+    g.blep_phase = 0.375f;
+    g.AdvanceStepPhase(nullptr);
+    EXPECT_EQ(g.blep_phase, 0.625f);
+    EXPECT_EQ(g.steps.count, 0) << "no wrap, no step";
+    g.AdvanceStepPhase(nullptr);
+    EXPECT_EQ(g.blep_phase, 0.875f);
+    g.AdvanceStepPhase(nullptr);
+    EXPECT_EQ(g.blep_phase, 0.125f);
+    EXPECT_EQ(Pending(g.steps), StepOf(1.0f, 0.5f));
+
+    osc::WaveGenerator square;
+    square.blep_increment = 0.25f;
+    square.blep_phase = 0.875f;
+    square.threshold_passed = true;
+    float level = 1.0f;
+    square.AdvanceStepPhase(&level);
+    EXPECT_EQ(level, 0.0f);
+    EXPECT_FALSE(square.threshold_passed);
+    // Without a wrap neither changes.
+    square.threshold_passed = true;
+    level = 1.0f;
+    square.AdvanceStepPhase(&level);
+    EXPECT_EQ(level, 1.0f);
+    EXPECT_TRUE(square.threshold_passed);
+}
+
+// A phase of 64 cycles or more keeps its fraction and wraps once; one that
+// is not finite restarts at 0 without a step.
+TEST(WaveGenerator, StepPhaseFarOutsideTheCycleEndsInOneWrap) {
+    const struct {
+        float phase, increment, after;
+        int32_t count;
+    } cases[] = {
+        {99.5f, 0.25f, 0.75f, 31},       // 99.75: fraction 0.75, one wrap
+        {INFINITY, 0.25f, 0.0f, 0},
+        {NAN, 0.25f, 0.0f, 0},
+        {0.5f, INFINITY, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        osc::WaveGenerator g;
+        g.blep_phase = c.phase;
+        g.blep_increment = c.increment;
+        g.AdvanceStepPhase(nullptr);
+        EXPECT_EQ(g.blep_phase, c.after) << c.phase << " " << c.increment;
+        EXPECT_EQ(g.steps.count, c.count) << c.phase << " " << c.increment;
+    }
+}
+
+// A fall of Sync Phase In from 0.75 to 0.25 is a master step of 0.5 with
+// the wrap 0.25 / 0.5 = half a frame back: the slave restarts at half its
+// own increment, and its drop from the old phase is placed there. No fall,
+// no reset; a fall with a master step of 0 or less restarts at 0.
+TEST(WaveGenerator, StepSyncResetRestartsAtTheMastersWrap) {
+    const struct {
+        float before, s, phase, increment;
+        bool reset;
+        float after, t;
+    } cases[] = {
+        {0.75f, 0.25f, 0.625f, 0.5f, true, 0.25f, 0.5f},
+        {0.75f, 0.125f, 0.6f, 0.375f, true, 0.125f, 1.0f / 3.0f},  // step 0.375, 1/3 frame
+        {0.25f, 0.25f, 0.6f, 0.5f, false, 0.6f, 0.0f},             // equal: no fall
+        {0.25f, 0.5f, 0.6f, 0.5f, false, 0.6f, 0.0f},
+        {1.5f, 0.25f, 0.6f, 0.5f, true, 0.0f, 0.0f},  // master step -0.25
+        {1.25f, 0.25f, 0.6f, 0.5f, true, 0.0f, 0.0f}, // master step 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " -> " << c.s);
+        osc::WaveGenerator g;
+        g.last_master_phase = c.before;
+        g.blep_phase = c.phase;
+        g.blep_increment = c.increment;
+        g.StepSyncReset(c.s);
+        EXPECT_EQ(g.blep_phase, c.after);
+        EXPECT_EQ(g.last_master_phase, c.s);
+        if (c.reset) {
+            EXPECT_EQ(Pending(g.steps), StepOf(c.phase, c.t));
+        } else {
+            EXPECT_EQ(g.steps.count, 0);
+        }
+    }
+}
+
+// ---- Table generators ----------------------------------------------------------
+
+// At 32768 Hz the 1 Volt/KHz factor is 10000 x 2^16 exactly, so a Pitch
+// sample of 0.25 (2.5 kHz) advances 2500 / 32768 of a cycle per frame:
+// 163840000 in the accumulator.
+constexpr float kRate = 32768.0f;
+constexpr int32_t kIncrement = 163840000;
+
+struct TableRig {
+    explicit TableRig(int32_t frames)
+        : pitch(frames, 0.25f), width(frames, 0.0f), sync_in(frames, 0.0f),
+          soft(frames, 0.0f), out(frames), phase(frames), held(dir.Path(), kRate) {
+        std::copy(held.increments.begin(), held.increments.end(), g.increments);
+        g.Open(kRate);
+    }
+    osc::FrameBuffers Buffers() {
+        return {pitch.data(), width.data(), sync_in.data(), soft.data(), out.data(), phase.data()};
+    }
+    std::vector<float> pitch, width, sync_in, soft, out, phase;
+    osctest::SeededDir dir;
+    osctest::HeldTables held;
+    osc::WaveGenerator g;
+};
+
+float Cycles(int64_t word) { return float(double(word) / 2147483648.0); }
+
+TEST(WaveGenerator, TablePhaseAdvancesWrapsAndSoftSyncs) {
+    EXPECT_EQ(osc::WaveGenerator().khz_factor, 0.0f);
+    TableRig r(20);
+    EXPECT_EQ(r.g.khz_factor, 655360000.0f);
+    // Soft Sync rises at frame 16 (and stays high): the phase restarts at
+    // Initial Phase 0.25, read there once.
+    for (int i = 16; i < 20; ++i) r.soft[i] = 1.0f;
+    int reads = 0;
+    r.g.RunTable<osc::Wave::Sawtooth, false>(r.Buffers(), 20, false, [&reads] {
+        ++reads;
+        return 0.25f;
+    });
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(r.g.wave_increment, kIncrement);
+    for (int n = 0; n < 14; ++n) EXPECT_EQ(r.phase[n], n * 2500 / 32768.0f) << n;
+    // 14 x 2500 = 35000 passes 32768: the phase wraps to 2232 / 32768.
+    EXPECT_EQ(r.phase[14], 2232 / 32768.0f);
+    EXPECT_EQ(r.phase[15], 4732 / 32768.0f);
+    EXPECT_EQ(r.phase[16], 0.25f);
+    EXPECT_EQ(r.phase[17], (8192 + 2500) / 32768.0f);
+    EXPECT_EQ(r.g.blep_phase, 0.25f) << "the soft sync restarts the step phase too";
+    EXPECT_EQ(r.g.wave_phase, (8192 + 4 * 2500) * 65536);
+}
+
+// A backward Pitch runs the phase downward through 0 on the 1 Volt/KHz
+// scale, wrapping within the 31-bit cycle.
+TEST(WaveGenerator, TablePhaseRunsBackwardsForANegativeKhzPitch) {
+    TableRig r(3);
+    for (float& v : r.pitch) v = -0.25f;
+    r.g.RunTable<osc::Wave::Ramp, false>(r.Buffers(), 3, false, [] { return 0.0f; });
+    EXPECT_EQ(r.g.wave_increment, -kIncrement);
+    EXPECT_EQ(r.phase[0], 0.0f);
+    EXPECT_EQ(r.phase[1], (32768 - 2500) / 32768.0f);
+    EXPECT_EQ(r.phase[2], (32768 - 5000) / 32768.0f);
+}
+
+// Hard sync: the master falls from 0.75 to 0.25 at frame 3 (a step of 0.5,
+// the wrap half a frame back), so the slave's phase there becomes half its
+// increment; Sync Phase Out still shows the phase before the reset.
+TEST(WaveGenerator, TableHardSyncRestartsAtTheCoveredPhase) {
+    TableRig r(5);
+    r.sync_in = {0.25f, 0.5f, 0.75f, 0.25f, 0.5f};
+    r.g.RunTable<osc::Wave::Sine, true>(r.Buffers(), 5, false, [] { return 0.0f; });
+    EXPECT_EQ(r.phase[2], Cycles(2 * kIncrement));
+    EXPECT_EQ(r.phase[3], Cycles(3 * kIncrement)) << "before the reset";
+    EXPECT_EQ(r.phase[4], Cycles(kIncrement / 2 + kIncrement));
+    EXPECT_EQ(r.g.last_master_phase, 0.5f);
+}
+
+// A count of 0 or less changes nothing.
+TEST(WaveGenerator, TableRunWithoutFramesChangesNothing) {
+    for (int32_t count : {0, -1}) {
+        TableRig r(1);
+        r.g.wave_phase = 12345;
+        r.g.RunTable<osc::Wave::Square, false>(r.Buffers(), count, false, [] { return 0.5f; });
+        EXPECT_EQ(r.g.wave_phase, 12345);
+        EXPECT_FALSE(r.g.pitch_valid);
+    }
+}
+
+// ---- Pulse Width offset --------------------------------------------------------
+
+// The second read's distance: half a cycle moved by the lower-rounded
+// single(w x 0.49 x 2^31), folded modulo 2^31 for any width. Worked out by
+// hand: single(3 x 1052266987.52) = 3156801024 (floats there are 256
+// apart), 3156801024 - 2^31 - 2^30 = -64424448, modulo 2^31 2083059200;
+// -0.5 gives single(-526133493.76) = -526133504; 1e-9 gives 1.052..., whose
+// floor is 1. Beyond 2^54 every float is a multiple of 2^31, and NaN and
+// infinities give no shift: half a cycle.
+TEST(WaveGenerator, PulseOffsetFoldsAnyWidthAroundTheCycle) {
+    const struct {
+        float w;
+        uint32_t offset;
+    } cases[] = {
+        {0.0f, 1073741824u},
+        {1e-9f, 1073741825u},
+        {-0.5f, 547608320u},   // (-526133504 - 2^30) + 2^31
+        {3.0f, 2083059200u},
+        {-3.0f, 64424448u},    // -3156801024 + 2^32 - 2^30
+        {1e10f, 1073741824u},
+        {NAN, 1073741824u},
+        {INFINITY, 1073741824u},
+        {-INFINITY, 1073741824u},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(osc::PulseOffset(c.w, osc::kOffsetScale), c.offset) << c.w;
+    }
+}
+
+}  // namespace
