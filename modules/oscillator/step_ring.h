@@ -12,7 +12,7 @@
 namespace osc {
 
 struct StepRing {
-    static constexpr int32_t kSize = 32;
+    static constexpr int32_t kSize = 32;  // a power of two: positions wrap by a mask
     static constexpr int32_t kSpan = 31;  // frames a residual reaches
 
     float ring[kSize] = {};
@@ -34,7 +34,7 @@ struct StepRing {
         const float g = position - static_cast<float>(static_cast<int32_t>(position));
         const float* const table = MinBlepTable();
         for (int32_t k = 0; k < kSpan; ++k) {
-            const int32_t q = (index + k) % kSize;
+            const int32_t q = (index + k) & (kSize - 1);  // index + k is never negative
             const float a = table[j + 64 * k];
             const float e = a + g * (table[j + 64 * k + 1] - a);
             const float r = height * (1.0f - e);
@@ -49,7 +49,7 @@ struct StepRing {
         if (count <= 0) return 0.0f;
         const float r = ring[index];
         count -= 1;
-        index = (index + 1) % kSize;
+        index = (index + 1) & (kSize - 1);
         return r;
     }
 

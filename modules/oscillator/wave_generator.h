@@ -229,96 +229,164 @@ struct WaveGenerator {
     }
 
     // ---- Step generators ----------------------------------------------------
+    // The loops below copy the state they touch into locals (a StepFrame)
+    // and back after the call, so that the stores to the output buffers
+    // cannot make the compiler reload it every frame.
+
+    // The step generators' working state during a call.
+    struct StepFrame {
+        float phase;
+        float increment;
+        float frequency_hz;
+        float last_master_phase;
+        float last_pitch;
+        bool pitch_valid;
+        bool threshold_passed;
+        StepRing steps;
+    };
+
+    StepFrame LoadStepFrame() const {
+        return {blep_phase, blep_increment, frequency_hz, last_master_phase,
+                last_pitch, pitch_valid, threshold_passed, steps};
+    }
+
+    void StoreStepFrame(const StepFrame& f) {
+        blep_phase = f.phase;
+        blep_increment = f.increment;
+        frequency_hz = f.frequency_hz;
+        last_master_phase = f.last_master_phase;
+        last_pitch = f.last_pitch;
+        pitch_valid = f.pitch_valid;
+        threshold_passed = f.threshold_passed;
+        steps = f.steps;
+    }
 
     // Frequency and per-frame advance in cycles from a new Pitch sample; both
-    // scales take the limited magnitude.
-    void StepPitch(float v, bool octave) {
-        if (!NewPitch(v)) return;
+    // scales take the limited magnitude. Returns whether they changed.
+    bool StepPitch(StepFrame& f, float v, bool octave) const {
+        if (v == f.last_pitch && f.pitch_valid) return false;
+        f.last_pitch = v;
+        f.pitch_valid = true;
         float x;
         const int32_t index = PitchIndex(v, x);
         if (octave) {
             const WaveTables& t = Tables();
             const float u = x * 32768.0f;  // exact
             const double a = t.frequency[index];
-            frequency_hz = Single(a + (u - index) * (t.frequency[index + 1] - a));
-            blep_increment = inv_rate * frequency_hz;
+            f.frequency_hz = Single(a + (u - index) * (t.frequency[index + 1] - a));
+            f.increment = inv_rate * f.frequency_hz;
         } else {
-            frequency_hz = x * 10000.0f;
-            blep_increment = x * 10000.0f * inv_rate;
+            f.frequency_hz = x * 10000.0f;
+            f.increment = x * 10000.0f * inv_rate;
         }
+        return true;
     }
 
     // A fall of Sync Phase In is the master's wrap: the phase restarts where
     // it would be s / (master's step) frames after it, and the drop of the
     // old phase gets its step. A master step of 0 or less (a Sync Phase In
     // outside [0, 1)) restarts at phase 0.
-    void StepSyncReset(float s) {
-        if (last_master_phase > s) {
-            const float delta = s + 1.0f - last_master_phase;
+    static void StepSyncReset(StepFrame& f, float s) {
+        if (f.last_master_phase > s) {
+            const float delta = s + 1.0f - f.last_master_phase;
             const float c = delta > 0.0f ? s / delta : 0.0f;
-            const float drop = blep_phase;
-            blep_phase = c * blep_increment;
-            steps.InsertStep(drop, c);
+            const float drop = f.phase;
+            f.phase = c * f.increment;
+            f.steps.InsertStep(drop, c);
         }
-        last_master_phase = s;
+        f.last_master_phase = s;
+    }
+
+    void StepSyncReset(float s) {
+        StepFrame f = LoadStepFrame();
+        StepSyncReset(f, s);
+        StoreStepFrame(f);
     }
 
     // Advances the step phase; each wrap gets its step (and, for the
     // square, ends the high part). A phase that is not finite restarts at
     // 0; one of 64 cycles or more keeps only its fraction and one wrap, so
     // the loop always ends.
-    void AdvanceStepPhase(float* level) {
-        float phi = blep_phase + blep_increment;
+    static void AdvanceStepPhase(StepFrame& f, float* level) {
+        float phi = f.phase + f.increment;
         if (!std::isfinite(phi)) phi = 0.0f;
         if (phi >= 64.0f) phi = phi - std::floor(phi) + 1.0f;
         while (phi >= 1.0f) {
-            blep_phase = phi - 1.0f;
-            steps.InsertStep(1.0f, blep_phase / blep_increment);
+            f.phase = phi - 1.0f;
+            f.steps.InsertStep(1.0f, f.phase / f.increment);
             if (level) {
                 *level = 0.0f;
-                threshold_passed = false;
+                f.threshold_passed = false;
             }
-            phi = blep_phase;
+            phi = f.phase;
         }
-        blep_phase = phi;
+        f.phase = phi;
+    }
+
+    void AdvanceStepPhase(float* level) {
+        StepFrame f = LoadStepFrame();
+        AdvanceStepPhase(f, level);
+        StoreStepFrame(f);
+    }
+
+    // The saw's lowering 0.07 x 32 x frequency / rate, formed as it always
+    // was (the float quotients, then the double product); it depends only on
+    // the frequency, so it is formed again only when that changes.
+    double SawLowering(float hz) const {
+        return static_cast<double>(32.0f / (rate / hz)) * 0.07;
     }
 
     // A naive rising saw whose wraps (and sync resets) get band-limited
     // steps; the residual of a wrap is first heard at the next frame.
     void RunSawMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
+        if (count <= 0) return;
+        const float* const pitch = io.pitch;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+        StepFrame f = LoadStepFrame();
+        double lowering = SawLowering(f.frequency_hz);
         for (int32_t i = 0; i < count; ++i) {
-            StepPitch(io.pitch[i], octave);
-            io.sync_out[i] = blep_phase;
-            StepSyncReset(io.sync_in[i]);
-            const float value = blep_phase + steps.Take();
+            if (StepPitch(f, pitch[i], octave)) lowering = SawLowering(f.frequency_hz);
+            sync_out[i] = f.phase;
+            StepSyncReset(f, sync_in[i]);
+            const float value = f.phase + f.steps.Take();
             // Centred, and lowered by 0.07 x 32 x frequency / rate.
-            io.output[i] =
-                Single(value - 0.5 - static_cast<double>(32.0f / (rate / frequency_hz)) * 0.07);
-            AdvanceStepPhase(nullptr);
+            output[i] = Single(value - 0.5 - lowering);
+            AdvanceStepPhase(f, nullptr);
         }
+        StoreStepFrame(f);
     }
 
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
     // band-limited steps at its rise, its fall at the wrap and sync resets;
     // the steps of this frame's advance reach this frame already.
     void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
+        if (count <= 0) return;
+        const float* const pitch = io.pitch;
+        const float* const pulse_width = io.pulse_width;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+        StepFrame f = LoadStepFrame();
         for (int32_t i = 0; i < count; ++i) {
-            StepPitch(io.pitch[i], octave);
-            io.sync_out[i] = blep_phase;
-            StepSyncReset(io.sync_in[i]);
-            float threshold = Single((1.0 + io.pulse_width[i]) * 0.5);
+            StepPitch(f, pitch[i], octave);
+            sync_out[i] = f.phase;
+            StepSyncReset(f, sync_in[i]);
+            float threshold = Single((1.0 + pulse_width[i]) * 0.5);
             if (threshold > kHighestThreshold) threshold = kHighestThreshold;
             float level = 0.0f;
-            if (blep_phase > threshold) {
+            if (f.phase > threshold) {
                 level = 1.0f;
-                if (!threshold_passed) {
-                    steps.InsertStep(-1.0f, (blep_phase - threshold) / blep_increment);
-                    threshold_passed = true;
+                if (!f.threshold_passed) {
+                    f.steps.InsertStep(-1.0f, (f.phase - threshold) / f.increment);
+                    f.threshold_passed = true;
                 }
             }
-            AdvanceStepPhase(&level);
-            io.output[i] = Single((level + steps.Take()) - 0.5);
+            AdvanceStepPhase(f, &level);
+            output[i] = Single((level + f.steps.Take()) - 0.5);
         }
+        StoreStepFrame(f);
     }
 
     // ---- Noise ----------------------------------------------------------------
