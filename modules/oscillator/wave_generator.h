@@ -6,6 +6,8 @@
 // its lifecycle flags and the choice of process function.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -149,6 +151,114 @@ struct WaveGenerator {
         return {t.saw + row, t.triangle + row, t.vintage_saw + row, t.parabola + row, t.sine};
     }
 
+    // The first frame from `from` on (at most count) at which the pitch
+    // step or the soft-sync step of a table generator has work: a Pitch
+    // sample other than last (NaN never equals it) or a Soft Sync sample
+    // above 0 after one at or below 0. soft_sync[from - 1] must exist. Four
+    // frames at a time: the packed comparisons decide as the scalar ones do.
+    static int32_t SteadyEnd(const float* pitch, const float* soft_sync, int32_t from,
+                             int32_t count, float last) {
+        int32_t j = from;
+        const __m128 same_pitch = _mm_set1_ps(last);
+        const __m128 zero = _mm_setzero_ps();
+        for (; j + 4 <= count; j += 4) {
+            const __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(pitch + j), same_pitch);
+            const __m128 s = _mm_loadu_ps(soft_sync + j);
+            const __m128 before = _mm_loadu_ps(soft_sync + j - 1);
+            const __m128 rise = _mm_and_ps(_mm_cmpgt_ps(s, zero), _mm_cmple_ps(before, zero));
+            const int32_t work = _mm_movemask_ps(_mm_andnot_ps(rise, same)) ^ 0xF;
+            if (work != 0) return j + __builtin_ctz(static_cast<uint32_t>(work));
+        }
+        for (; j < count; ++j) {
+            if (!(pitch[j] == last) || (soft_sync[j] > 0.0f && soft_sync[j - 1] <= 0.0f)) break;
+        }
+        return j;
+    }
+
+    // The waveforms whose value is one row read, and that read's sign.
+    static constexpr bool SingleRead(Wave w) {
+        return w == Wave::Sine || w == Wave::Sawtooth || w == Wave::Ramp ||
+               w == Wave::Triangle || w == Wave::VintageSaw || w == Wave::Parabola;
+    }
+    template <Wave W>
+    static const float* SingleRow(const FrameRows& r) {
+        return W == Wave::Sine ? r.sine
+             : W == Wave::Triangle ? r.triangle
+             : W == Wave::VintageSaw ? r.vintage_saw
+             : W == Wave::Parabola ? r.parabola
+             : r.saw;
+    }
+
+    // row[at[0]] .. row[at[3]] in one register.
+    static __m128 Gather(const float* row, const int32_t* at) {
+        const __m128 lo = _mm_unpacklo_ps(_mm_load_ss(row + at[0]), _mm_load_ss(row + at[1]));
+        const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(row + at[2]), _mm_load_ss(row + at[3]));
+        return _mm_movelh_ps(lo, hi);
+    }
+
+    // Frames from .. end - 1 of a free-running table generator with nothing
+    // to do but read and advance; returns the phase after them. The
+    // single-read waveforms take four frames at a time in packed registers:
+    // the packed conversions, products and sums round exactly as the scalar
+    // ones of WaveValue and CyclesFromPhase do.
+    template <Wave W>
+    static int32_t RunSteady(const FrameRows& rows, int32_t phase, int32_t increment,
+                             uint32_t pw_offset, float gain, const float* pulse_width,
+                             float* output, float* sync_out, int32_t from, int32_t end) {
+        uint32_t p = static_cast<uint32_t>(phase);
+        const uint32_t step = static_cast<uint32_t>(increment);
+        int32_t j = from;
+        if (SingleRead(W) && end - j >= 4) {
+            const float* const row = SingleRow<W>(rows);
+            const __m128i phase_mask = _mm_set1_epi32(static_cast<int32_t>(kPhaseMask));
+            const __m128i fraction_mask = _mm_set1_epi32(0x1FFFFF);
+            const __m128i row_mask = _mm_set1_epi32(kRowMask);
+            const __m128i four_steps = _mm_set1_epi32(static_cast<int32_t>(4u * step));
+            const __m128 to_cycles = _mm_set1_ps(1.0f / 2147483648.0f);
+            const __m128d to_fraction = _mm_set1_pd(1.0 / 2097152.0);
+            const bool negated = W == Wave::Sawtooth || W == Wave::VintageSaw;
+            const __m128d sign = negated ? _mm_set1_pd(-0.0) : _mm_setzero_pd();
+            __m128i q = _mm_and_si128(
+                _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(p)),
+                              _mm_setr_epi32(0, static_cast<int32_t>(step),
+                                             static_cast<int32_t>(2u * step),
+                                             static_cast<int32_t>(3u * step))),
+                phase_mask);
+            for (; j + 4 <= end; j += 4) {
+                _mm_storeu_ps(sync_out + j, _mm_mul_ps(_mm_cvtepi32_ps(q), to_cycles));
+                const __m128i fraction = _mm_and_si128(q, fraction_mask);
+                const __m128d f01 = _mm_mul_pd(_mm_cvtepi32_pd(fraction), to_fraction);
+                const __m128d f23 =
+                    _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(fraction, 0xEE)), to_fraction);
+                const __m128i ia = _mm_srli_epi32(q, 21);
+                const __m128i ib = _mm_and_si128(_mm_add_epi32(ia, _mm_set1_epi32(1)), row_mask);
+                alignas(16) int32_t a_at[4], b_at[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(a_at), ia);
+                _mm_store_si128(reinterpret_cast<__m128i*>(b_at), ib);
+                const __m128 a = Gather(row, a_at);
+                const __m128 b = Gather(row, b_at);
+                const __m128d a01 = _mm_cvtps_pd(a);
+                const __m128d a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+                const __m128d b01 = _mm_cvtps_pd(b);
+                const __m128d b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+                // a + (b - a) x f, then the sign, then rounded to float.
+                const __m128d v01 =
+                    _mm_xor_pd(_mm_add_pd(a01, _mm_mul_pd(_mm_sub_pd(b01, a01), f01)), sign);
+                const __m128d v23 =
+                    _mm_xor_pd(_mm_add_pd(a23, _mm_mul_pd(_mm_sub_pd(b23, a23), f23)), sign);
+                _mm_storeu_ps(output + j, _mm_movelh_ps(_mm_cvtpd_ps(v01), _mm_cvtpd_ps(v23)));
+                q = _mm_and_si128(_mm_add_epi32(q, four_steps), phase_mask);
+            }
+            p = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
+        }
+        for (; j < end; ++j) {
+            sync_out[j] = CyclesFromPhase(static_cast<int32_t>(p));
+            output[j] = Single(WaveValue<W>(rows, p, pw_offset, gain, pulse_width[j]));
+            p = (p + step) & kPhaseMask;
+        }
+        return static_cast<int32_t>(p);
+    }
+
     // The frames of a table generator, free-running or hard-synced. The
     // state lives in locals while it runs; the pitch and soft-sync steps cost
     // one comparison each while their inputs stand still. initial_phase()
@@ -182,7 +292,7 @@ struct WaveGenerator {
         float master_last = last_master_phase;
         int32_t shape_row = window_row;
         FrameRows rows = RowsAt(t, row);
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count;) {
             // Pitch step: a NaN sample never equals the last one.
             const float v = pitch[i];
             if (!(v == pitch_last && pitch_ok)) {
@@ -217,6 +327,18 @@ struct WaveGenerator {
             // Two's complement: a negative increment wraps downward.
             phase = static_cast<int32_t>(
                 (static_cast<uint32_t>(phase) + static_cast<uint32_t>(increment)) & kPhaseMask);
+            ++i;
+            // The free-running frames that follow with the same Pitch
+            // sample and no rise of Soft Sync only read and advance.
+            if (!kSync && i < count && pitch[i] == pitch_last) {
+                const int32_t end = SteadyEnd(pitch, soft_sync, i, count, pitch_last);
+                if (end > i) {
+                    phase = RunSteady<W>(rows, phase, increment, pw_offset, gain, pulse_width,
+                                         output, sync_out, i, end);
+                    soft_last = soft_sync[end - 1];
+                    i = end;
+                }
+            }
         }
         wave_phase = phase;
         wave_increment = increment;
@@ -336,8 +458,52 @@ struct WaveGenerator {
         return static_cast<double>(32.0f / (rate / hz)) * 0.07;
     }
 
+    // The first frame from `from` on (at most count) at which the pitch
+    // step or the sync reset of a step generator has work: a Pitch sample
+    // other than last (NaN never equals it) or a fall of Sync Phase In.
+    // sync_in[from - 1] must exist. Four frames at a time: the packed
+    // comparisons decide as the scalar ones do.
+    static int32_t StepSteadyEnd(const float* pitch, const float* sync_in, int32_t from,
+                                 int32_t count, float last) {
+        int32_t j = from;
+        const __m128 same_pitch = _mm_set1_ps(last);
+        for (; j + 4 <= count; j += 4) {
+            const __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(pitch + j), same_pitch);
+            const __m128 fall =
+                _mm_cmpgt_ps(_mm_loadu_ps(sync_in + j - 1), _mm_loadu_ps(sync_in + j));
+            const int32_t work = _mm_movemask_ps(_mm_andnot_ps(fall, same)) ^ 0xF;
+            if (work != 0) return j + __builtin_ctz(static_cast<uint32_t>(work));
+        }
+        for (; j < count; ++j) {
+            if (!(pitch[j] == last) || sync_in[j - 1] > sync_in[j]) break;
+        }
+        return j;
+    }
+
+    // The advance of a frame: a new phase of magnitude below 1 (finite, and
+    // no wrap) is taken as it is; anything else goes the full way.
+    static void Advance(StepFrame& f, float* level) {
+        const float phi = f.phase + f.increment;
+        if (std::fabs(phi) < 1.0f) {
+            f.phase = phi;
+        } else {
+            AdvanceStepPhase(f, level);
+        }
+    }
+
+    // One frame of the saw once the pitch and sync steps are done.
+    static float SawFrame(StepFrame& f, double lowering) {
+        const float value = f.phase + f.steps.Take();
+        // Centred, and lowered by 0.07 x 32 x frequency / rate.
+        const float out = Single(value - 0.5 - lowering);
+        Advance(f, nullptr);
+        return out;
+    }
+
     // A naive rising saw whose wraps (and sync resets) get band-limited
     // steps; the residual of a wrap is first heard at the next frame.
+    // Frames with the last Pitch sample and no fall of Sync Phase In skip
+    // both steps (they would do nothing there).
     void RunSawMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
         if (count <= 0) return;
         const float* const pitch = io.pitch;
@@ -346,21 +512,46 @@ struct WaveGenerator {
         float* const sync_out = io.sync_out;
         StepFrame f = LoadStepFrame();
         double lowering = SawLowering(f.frequency_hz);
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count;) {
             if (StepPitch(f, pitch[i], octave)) lowering = SawLowering(f.frequency_hz);
             sync_out[i] = f.phase;
             StepSyncReset(f, sync_in[i]);
-            const float value = f.phase + f.steps.Take();
-            // Centred, and lowered by 0.07 x 32 x frequency / rate.
-            output[i] = Single(value - 0.5 - lowering);
-            AdvanceStepPhase(f, nullptr);
+            output[i] = SawFrame(f, lowering);
+            ++i;
+            if (i < count && pitch[i] == f.last_pitch) {
+                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                for (; i < end; ++i) {
+                    sync_out[i] = f.phase;
+                    output[i] = SawFrame(f, lowering);
+                }
+                f.last_master_phase = sync_in[i - 1];
+            }
         }
         StoreStepFrame(f);
     }
 
+    // One frame of the square once the pitch and sync steps are done: the
+    // threshold from this frame's Pulse Width, the rise, the advance, then
+    // the ring, so that the steps of this frame's advance reach it already.
+    static float SquareFrame(StepFrame& f, float width) {
+        float threshold = Single((1.0 + width) * 0.5);
+        if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+        float level = 0.0f;
+        if (f.phase > threshold) {
+            level = 1.0f;
+            if (!f.threshold_passed) {
+                f.steps.InsertStep(-1.0f, (f.phase - threshold) / f.increment);
+                f.threshold_passed = true;
+            }
+        }
+        Advance(f, &level);
+        return Single((level + f.steps.Take()) - 0.5);
+    }
+
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
-    // band-limited steps at its rise, its fall at the wrap and sync resets;
-    // the steps of this frame's advance reach this frame already.
+    // band-limited steps at its rise, its fall at the wrap and sync resets.
+    // Frames with the last Pitch sample and no fall of Sync Phase In skip
+    // the pitch and sync steps.
     void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
         if (count <= 0) return;
         const float* const pitch = io.pitch;
@@ -369,22 +560,20 @@ struct WaveGenerator {
         float* const output = io.output;
         float* const sync_out = io.sync_out;
         StepFrame f = LoadStepFrame();
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < count;) {
             StepPitch(f, pitch[i], octave);
             sync_out[i] = f.phase;
             StepSyncReset(f, sync_in[i]);
-            float threshold = Single((1.0 + pulse_width[i]) * 0.5);
-            if (threshold > kHighestThreshold) threshold = kHighestThreshold;
-            float level = 0.0f;
-            if (f.phase > threshold) {
-                level = 1.0f;
-                if (!f.threshold_passed) {
-                    f.steps.InsertStep(-1.0f, (f.phase - threshold) / f.increment);
-                    f.threshold_passed = true;
+            output[i] = SquareFrame(f, pulse_width[i]);
+            ++i;
+            if (i < count && pitch[i] == f.last_pitch) {
+                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                for (; i < end; ++i) {
+                    sync_out[i] = f.phase;
+                    output[i] = SquareFrame(f, pulse_width[i]);
                 }
+                f.last_master_phase = sync_in[i - 1];
             }
-            AdvanceStepPhase(f, &level);
-            output[i] = Single((level + f.steps.Take()) - 0.5);
         }
         StoreStepFrame(f);
     }

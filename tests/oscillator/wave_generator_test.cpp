@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "osc_test_support.h"
@@ -205,6 +206,88 @@ TEST(WaveGenerator, TableRunWithoutFramesChangesNothing) {
         r.g.RunTable<osc::Wave::Square, false>(r.Buffers(), count, false, [] { return 0.5f; });
         EXPECT_EQ(r.g.wave_phase, 12345);
         EXPECT_FALSE(r.g.pitch_valid);
+    }
+}
+
+// ---- Calls of any length ---------------------------------------------------------
+
+// The host may cut a block anywhere, so a generator without per-call reads
+// must give the same bits in one call as frame by frame. The inputs change
+// at frames inside and at the edges of groups of four: new pitches, a NaN
+// pitch, Soft Sync rises (also after a NaN), Sync Phase In falls.
+struct Inputs {
+    std::vector<float> pitch, width, sync_in, soft;
+};
+
+Inputs ChangingInputs(float base) {
+    constexpr int32_t kFrames = 96;
+    Inputs in{std::vector<float>(kFrames, base), std::vector<float>(kFrames, 0.0f),
+              std::vector<float>(kFrames), std::vector<float>(kFrames, 0.0f)};
+    for (int32_t i = 10; i < 22; ++i) in.pitch[i] = base * 1.5f;
+    in.pitch[22] = NAN;
+    for (int32_t i = 23; i < 41; ++i) in.pitch[i] = base * 1.5f;
+    for (int32_t i = 41; i < 60; ++i) in.pitch[i] = -base;
+    in.pitch[63] = base * 0.5f;
+    for (int32_t i : {13, 14, 15, 30, 31, 46, 47, 64, 65, 66, 67}) in.soft[i] = 1.0f;
+    in.soft[45] = NAN;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        in.sync_in[i] = float(i % 17) / 17.0f;  // falls at 17, 34, 51, ...
+        in.width[i] = float(i % 7) / 7.0f - 0.4f;
+    }
+    in.sync_in[55] = NAN;
+    return in;
+}
+
+template <class Run>
+void ExpectSameInOneCallAsFrameByFrame(bool octave, float base, Run run) {
+    const Inputs in = ChangingInputs(base);
+    const int32_t n = int32_t(in.pitch.size());
+    TableRig whole(n), single(n);
+    whole.pitch = single.pitch = in.pitch;
+    whole.width = single.width = in.width;
+    whole.sync_in = single.sync_in = in.sync_in;
+    whole.soft = single.soft = in.soft;
+    run(whole.g, whole.Buffers(), n, octave);
+    for (int32_t i = 0; i < n; ++i) {
+        osc::FrameBuffers b = single.Buffers();
+        b = {b.pitch + i, b.pulse_width + i, b.sync_in + i, b.soft_sync + i, b.output + i,
+             b.sync_out + i};
+        run(single.g, b, 1, octave);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        // Bits, so that NaN outputs compare too.
+        EXPECT_EQ(std::memcmp(&whole.out[i], &single.out[i], 4), 0) << "output " << i;
+        EXPECT_EQ(std::memcmp(&whole.phase[i], &single.phase[i], 4), 0) << "phase " << i;
+    }
+    EXPECT_EQ(whole.g.wave_phase, single.g.wave_phase);
+    EXPECT_EQ(std::memcmp(&whole.g.blep_phase, &single.g.blep_phase, 4), 0);
+    EXPECT_EQ(whole.g.steps.count, single.g.steps.count);
+}
+
+template <osc::Wave W>
+void TableRun(osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool octave) {
+    g.RunTable<W, false>(b, n, octave, [] { return 0.25f; });
+}
+
+TEST(WaveGenerator, OneCallGivesTheBitsOfFrameByFrameCalls) {
+    for (bool octave : {false, true}) {
+        SCOPED_TRACE(octave ? "1 Volt/Octave" : "1 Volt/KHz");
+        const float base = octave ? 0.5f : 0.05f;
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Sine>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Sawtooth>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Ramp>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Triangle>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::VintageSaw>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Parabola>);
+        ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::SawSquare>);
+        ExpectSameInOneCallAsFrameByFrame(
+            octave, base, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+                g.RunSawMinBlep(b, n, o);
+            });
+        ExpectSameInOneCallAsFrameByFrame(
+            octave, base, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+                g.RunSquareMinBlep(b, n, o);
+            });
     }
 }
 
