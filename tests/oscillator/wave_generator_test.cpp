@@ -87,6 +87,13 @@ TEST(WaveGenerator, StepPhaseFarOutsideTheCycleEndsInOneWrap) {
         EXPECT_EQ(g.blep_phase, c.after) << c.phase << " " << c.increment;
         EXPECT_EQ(g.steps.count, c.count) << c.phase << " " << c.increment;
     }
+    // Exactly 64 cycles: 64 - 64 + 1, one wrap with its step at 0.
+    osc::WaveGenerator tie;
+    tie.blep_phase = 63.5f;
+    tie.blep_increment = 0.5f;
+    tie.AdvanceStepPhase(nullptr);
+    EXPECT_EQ(tie.blep_phase, 0.0f);
+    EXPECT_EQ(Pending(tie.steps), StepOf(1.0f, 0.0f));
 }
 
 // A fall of Sync Phase In from 0.75 to 0.25 is a master step of 0.5 with
@@ -196,6 +203,84 @@ TEST(WaveGenerator, TableHardSyncRestartsAtTheCoveredPhase) {
     EXPECT_EQ(r.phase[3], Cycles(3 * kIncrement)) << "before the reset";
     EXPECT_EQ(r.phase[4], Cycles(kIncrement / 2 + kIncrement));
     EXPECT_EQ(r.g.last_master_phase, 0.5f);
+
+    // A fall with a master step of 0 (1.25 to 0.25) restarts at 0 and
+    // keeps the window shape.
+    TableRig z(4);
+    z.sync_in = {0.25f, 1.25f, 0.25f, 0.5f};
+    z.g.RunTable<osc::Wave::Sine, true>(z.Buffers(), 4, false, [] { return 0.0f; });
+    EXPECT_EQ(z.phase[2], Cycles(2 * kIncrement));
+    EXPECT_EQ(z.phase[3], Cycles(kIncrement));
+    EXPECT_EQ(z.g.wave_phase, 2 * kIncrement) << "restarted at 0 exactly";
+    EXPECT_EQ(z.g.window_row, 0);
+}
+
+// Open starts from window shape 0 whatever the last wrap chose.
+TEST(WaveGenerator, OpenStartsFromTheFirstWindowShape) {
+    osc::WaveGenerator g;
+    g.window_row = 3 * osc::kRowSize;
+    g.Open(44100.0f);
+    EXPECT_EQ(g.window_row, 0);
+}
+
+// A new Pitch sample inside a call takes effect at its frame (0.5 at 32768
+// Hz on the 1 Volt/KHz scale is twice the increment); Pulse Width is read
+// at the call's first frame only.
+TEST(WaveGenerator, TablePitchTakesEffectAtItsFrameAndWidthAtTheNextCall) {
+    TableRig r(6);
+    r.pitch = {0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f};
+    r.g.RunTable<osc::Wave::Ramp, false>(r.Buffers(), 6, false, [] { return 0.0f; });
+    EXPECT_EQ(r.phase[3], 7500 / 32768.0f);
+    EXPECT_EQ(r.phase[4], 12500 / 32768.0f);
+    EXPECT_EQ(r.phase[5], 17500 / 32768.0f);
+
+    TableRig changed(8), constant(8);
+    for (int i = 1; i < 8; ++i) changed.width[i] = 0.5f;
+    changed.g.RunTable<osc::Wave::Square, false>(changed.Buffers(), 8, false, [] { return 0.0f; });
+    constant.g.RunTable<osc::Wave::Square, false>(constant.Buffers(), 8, false, [] { return 0.0f; });
+    EXPECT_EQ(changed.out, constant.out);
+}
+
+// Saw minBLEP before its first wrap: the phase, centred and lowered by
+// 0.07 x 32 x frequency / rate (0.1708984375 at 2500 Hz, 0.341796875 at
+// 5000 Hz, rate 32768), the frequency following the Pitch sample at its
+// frame.
+TEST(WaveGenerator, SawMinBlepIsLoweredInProportionToItsFrequency) {
+    TableRig r(8);
+    r.pitch = {0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f};
+    r.g.RunSawMinBlep(r.Buffers(), 8, false);
+    const float phases[8] = {0, 2500, 5000, 7500, 10000, 15000, 20000, 25000};
+    for (int i = 0; i < 8; ++i) {
+        const double lowering = i < 4 ? 0.1708984375 : 0.341796875;
+        EXPECT_EQ(r.phase[i], phases[i] / 32768.0f) << i;
+        EXPECT_NEAR(r.out[i], phases[i] / 32768.0 - 0.5 - lowering, 1e-6) << i;
+    }
+    EXPECT_EQ(r.g.steps.count, 0) << "no wrap yet";
+}
+
+// Sqr minBlep rises in its first cycle already: at 2500 / 32768 cycles per
+// frame the phase passes the threshold 0.5 at frame 7 (17500 / 32768), the
+// crossing (17500 - 16384) / 2500 frames back.
+TEST(WaveGenerator, SqrMinBlepRisesInItsFirstCycle) {
+    TableRig r(8);
+    r.g.RunSquareMinBlep(r.Buffers(), 8, false);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(r.out[i], -0.5f) << i;
+    const float residual = StepOf(-1.0f, 1116.0f / 2500.0f)[0];
+    EXPECT_EQ(r.out[7], float((1.0f + residual) - 0.5));
+    EXPECT_TRUE(r.g.threshold_passed);
+}
+
+// BPF Noise retunes at a new Pitch sample: its coefficients are then those
+// of a generator that only ever heard the new one.
+TEST(WaveGenerator, BpfNoiseRetunesAtANewPitch) {
+    TableRig changed(6), fresh(1);
+    changed.pitch = {0.05f, 0.05f, 0.05f, 0.1f, 0.1f, 0.1f};
+    fresh.pitch = {0.1f};
+    changed.g.RunBpfNoise(changed.Buffers(), 6, false);
+    fresh.g.RunBpfNoise(fresh.Buffers(), 1, false);
+    EXPECT_EQ(changed.g.bpf.b0, fresh.g.bpf.b0);
+    EXPECT_EQ(changed.g.bpf.a1, fresh.g.bpf.a1);
+    EXPECT_EQ(changed.g.bpf.a2, fresh.g.bpf.a2);
 }
 
 // A count of 0 or less changes nothing.
