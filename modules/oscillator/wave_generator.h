@@ -500,6 +500,57 @@ struct WaveGenerator {
         return out;
     }
 
+    // The steady loops below keep the phase in a local, and of the ring
+    // only the number of entries taken since its position and count were
+    // read, so that the stores to the outputs (which the compiler cannot
+    // tell apart from the state) do not make them round trips through
+    // memory. Both go back to the ring around every insertion, which goes
+    // the full way.
+    struct RingCursor {
+        int32_t start;    // the ring's position when read
+        int32_t pending;  // its pending count when read
+        int32_t taken;    // entries taken since
+
+        explicit RingCursor(const StepRing& steps)
+            : start(steps.index), pending(steps.count), taken(0) {}
+        // StepRing::Take.
+        float Take(const StepRing& steps) {
+            if (taken >= pending) return 0.0f;
+            const float r = steps.ring[(start + taken) & (StepRing::kSize - 1)];
+            taken += 1;
+            return r;
+        }
+        void Store(StepRing& steps) const {
+            steps.index = (start + taken) & (StepRing::kSize - 1);
+            steps.count = pending - taken;
+        }
+    };
+
+    // Steady frames from .. end - 1 of the saw (SawFrame on locals).
+    static void SawSteady(StepFrame& f, double lowering, float* output, float* sync_out,
+                          int32_t from, int32_t end) {
+        float phase = f.phase;
+        RingCursor ring(f.steps);
+        const float increment = f.increment;
+        for (int32_t i = from; i < end; ++i) {
+            sync_out[i] = phase;
+            const float value = phase + ring.Take(f.steps);
+            output[i] = Single(value - 0.5 - lowering);
+            const float phi = phase + increment;
+            if (std::fabs(phi) < 1.0f) {
+                phase = phi;
+            } else {
+                f.phase = phase;
+                ring.Store(f.steps);
+                AdvanceStepPhase(f, nullptr);
+                phase = f.phase;
+                ring = RingCursor(f.steps);
+            }
+        }
+        f.phase = phase;
+        ring.Store(f.steps);
+    }
+
     // A naive rising saw whose wraps (and sync resets) get band-limited
     // steps; the residual of a wrap is first heard at the next frame.
     // Frames with the last Pitch sample and no fall of Sync Phase In skip
@@ -520,10 +571,8 @@ struct WaveGenerator {
             ++i;
             if (i < count && pitch[i] == f.last_pitch) {
                 const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
-                for (; i < end; ++i) {
-                    sync_out[i] = f.phase;
-                    output[i] = SawFrame(f, lowering);
-                }
+                SawSteady(f, lowering, output, sync_out, i, end);
+                i = end;
                 f.last_master_phase = sync_in[i - 1];
             }
         }
@@ -548,6 +597,46 @@ struct WaveGenerator {
         return Single((level + f.steps.Take()) - 0.5);
     }
 
+    // Steady frames from .. end - 1 of the square (SquareFrame on locals).
+    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
+                             float* sync_out, int32_t from, int32_t end) {
+        float phase = f.phase;
+        RingCursor ring(f.steps);
+        bool passed = f.threshold_passed;
+        const float increment = f.increment;
+        for (int32_t i = from; i < end; ++i) {
+            sync_out[i] = phase;
+            float threshold = Single((1.0 + pulse_width[i]) * 0.5);
+            if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+            float level = 0.0f;
+            if (phase > threshold) {
+                level = 1.0f;
+                if (!passed) {
+                    ring.Store(f.steps);
+                    f.steps.InsertStep(-1.0f, (phase - threshold) / increment);
+                    ring = RingCursor(f.steps);
+                    passed = true;
+                }
+            }
+            const float phi = phase + increment;
+            if (std::fabs(phi) < 1.0f) {
+                phase = phi;
+            } else {
+                f.phase = phase;
+                ring.Store(f.steps);
+                f.threshold_passed = passed;
+                AdvanceStepPhase(f, &level);
+                phase = f.phase;
+                ring = RingCursor(f.steps);
+                passed = f.threshold_passed;
+            }
+            output[i] = Single((level + ring.Take(f.steps)) - 0.5);
+        }
+        f.phase = phase;
+        ring.Store(f.steps);
+        f.threshold_passed = passed;
+    }
+
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
     // band-limited steps at its rise, its fall at the wrap and sync resets.
     // Frames with the last Pitch sample and no fall of Sync Phase In skip
@@ -568,10 +657,8 @@ struct WaveGenerator {
             ++i;
             if (i < count && pitch[i] == f.last_pitch) {
                 const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
-                for (; i < end; ++i) {
-                    sync_out[i] = f.phase;
-                    output[i] = SquareFrame(f, pulse_width[i]);
-                }
+                SquareSteady(f, pulse_width, output, sync_out, i, end);
+                i = end;
                 f.last_master_phase = sync_in[i - 1];
             }
         }

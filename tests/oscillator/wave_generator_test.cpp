@@ -323,9 +323,17 @@ Inputs ChangingInputs(float base) {
     return in;
 }
 
+// Steady inputs, and a low threshold (Pulse Width -0.9), so that the
+// square's rise comes a few frames after its wrap, while the wrap's
+// residuals are still being read.
+Inputs SteadyInputs(float base) {
+    constexpr int32_t kFrames = 200;
+    return {std::vector<float>(kFrames, base), std::vector<float>(kFrames, -0.9f),
+            std::vector<float>(kFrames, 0.0f), std::vector<float>(kFrames, 0.0f)};
+}
+
 template <class Run>
-void ExpectSameInOneCallAsFrameByFrame(bool octave, float base, Run run) {
-    const Inputs in = ChangingInputs(base);
+void ExpectSameInOneCallAsFrameByFrame(bool octave, const Inputs& in, Run run) {
     const int32_t n = int32_t(in.pitch.size());
     TableRig whole(n), single(n);
     whole.pitch = single.pitch = in.pitch;
@@ -348,6 +356,13 @@ void ExpectSameInOneCallAsFrameByFrame(bool octave, float base, Run run) {
     EXPECT_EQ(std::memcmp(&whole.g.blep_phase, &single.g.blep_phase, 4), 0);
     EXPECT_EQ(whole.g.steps.count, single.g.steps.count);
 }
+
+template <class Run>
+void ExpectSameInOneCallAsFrameByFrame(bool octave, float base, Run run) {
+    ExpectSameInOneCallAsFrameByFrame(octave, ChangingInputs(base), run);
+    ExpectSameInOneCallAsFrameByFrame(octave, SteadyInputs(base), run);
+}
+
 
 template <osc::Wave W>
 void TableRun(osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool octave) {
