@@ -36,19 +36,14 @@ inline int32_t LowerRoundFloat(float x) {
     return j;
 }
 
-// The same rounding of a single-precision value into the 31-bit cycle:
-// the result reduced modulo 2^31 through a 64-bit integer, so that any
-// finite value wraps the way a small one does. Floats of magnitude 2^54 or
-// more are multiples of 2^31 and reduce to 0; NaN and infinities give 0.
+// The same rounding of a single-precision value into the 31-bit cycle, so
+// that any finite value wraps the way a small one does. Floats of magnitude
+// 2^24 or more are even whole numbers, which lower rounding leaves as they
+// are: reducing x modulo 2^31 first (fmod is exact) changes nothing else and
+// brings every value into the int32 range, where no conversion saturates.
+// NaN and infinities give 0.
 inline uint32_t LowerRoundModuloCycle(float x) {
-    if (!std::isfinite(x) || std::fabs(x) >= 0x1p54f) return 0;
-    // Round half to even of x - 0.5 (exact for |x| < 2^54 once x is an
-    // integer above 2^24), written with floor so no rounding mode enters.
-    const double y = static_cast<double>(x) - 0.5;
-    double r = std::floor(y);
-    const double fraction = y - r;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(r))) & kPhaseMask;
+    return static_cast<uint32_t>(LowerRound(std::fmod(static_cast<double>(x), kCycle))) & kPhaseMask;
 }
 
 // Linear logarithm of a positive float: exponent plus mantissa fraction, a

@@ -4,6 +4,8 @@
 // Framework-free, so that its exact arithmetic is checked alone.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "min_blep.h"
@@ -11,8 +13,28 @@
 
 namespace osc {
 
+// The step table by position within a frame: column j holds the entries j,
+// j + 64, ..., j + 64 x 31, one per frame after the step, so that the
+// residuals of a step load four frames at a time. Columns 0 to 65 cover
+// every position (0 to 64) and its right neighbour; the 32nd entry lies past
+// the 31 frames a residual reaches and is computed but never used.
+inline const float* MinBlepColumn(int32_t j) {
+    struct Columns {
+        alignas(16) float at[kMinBlepPerSample + 2][32];
+    };
+    static const Columns columns = [] {
+        Columns c;
+        const float* const table = MinBlepTable();
+        for (int32_t column = 0; column < kMinBlepPerSample + 2; ++column) {
+            for (int32_t k = 0; k < 32; ++k) c.at[column][k] = table[column + kMinBlepPerSample * k];
+        }
+        return c;
+    }();
+    return columns.at[j];
+}
+
 struct StepRing {
-    static constexpr int32_t kSize = 32;
+    static constexpr int32_t kSize = 32;  // a power of two: positions wrap by a mask
     static constexpr int32_t kSpan = 31;  // frames a residual reaches
 
     float ring[kSize] = {};
@@ -23,23 +45,38 @@ struct StepRing {
     // happened t frames before the current frame. Entries past the pending
     // ones are stale and overwritten. t is held to [0, 1] (NaN to 0): every
     // jump lies within the frame before, and so every read stays inside the
-    // step table.
-    void InsertStep(float height, float t) {
+    // step table. Kept out of line: it runs only at a jump, and inlined into
+    // the generators' frame loops it would crowd their registers.
+    __attribute__((noinline)) void InsertStep(float height, float t) {
         if (!(t >= 0.0f)) t = 0.0f;
         if (t > 1.0f) t = 1.0f;
-        const float position = t * 64.0f;  // exact
-        // Lower rounding of the position (an odd whole position reads the
-        // entry before it), and its fraction after truncation.
-        const int32_t j = LowerRound(position);
-        const float g = position - static_cast<float>(static_cast<int32_t>(position));
-        const float* const table = MinBlepTable();
-        for (int32_t k = 0; k < kSpan; ++k) {
-            const int32_t q = (index + k) % kSize;
-            const float a = table[j + 64 * k];
-            const float e = a + g * (table[j + 64 * k + 1] - a);
-            const float r = height * (1.0f - e);
-            ring[q] = k < count ? ring[q] + r : r;
+        const float position = t * 64.0f;  // exact, in [0, 64]
+        // Lower rounding of the position: for a value that is not negative
+        // the truncation is the floor, one lower at an odd whole position
+        // (which thus reads the entry before it). The fraction is taken
+        // after truncation.
+        const int32_t whole = static_cast<int32_t>(position);
+        const float g = position - static_cast<float>(whole);
+        const int32_t j = g == 0.0f && (whole & 1) != 0 ? whole - 1 : whole;
+        // The residuals of the 31 frames, four at a time: the packed
+        // products and sums round as the scalar ones, a + g (b - a) and
+        // height (1 - e).
+        const float* const a = MinBlepColumn(j);
+        const float* const b = MinBlepColumn(j + 1);
+        const __m128 fraction = _mm_set1_ps(g);
+        const __m128 scale = _mm_set1_ps(height);
+        const __m128 one = _mm_set1_ps(1.0f);
+        float residual[kSize];
+        for (int32_t k = 0; k < kSize; k += 4) {
+            const __m128 ak = _mm_load_ps(a + k);
+            const __m128 e = _mm_add_ps(ak, _mm_mul_ps(fraction, _mm_sub_ps(_mm_load_ps(b + k), ak)));
+            _mm_storeu_ps(residual + k, _mm_mul_ps(scale, _mm_sub_ps(one, e)));
         }
+        // Added to the pending entries, written over the stale ones.
+        const int32_t pending = count < kSpan ? count : kSpan;
+        int32_t k = 0;
+        for (; k < pending; ++k) ring[(index + k) & (kSize - 1)] += residual[k];
+        for (; k < kSpan; ++k) ring[(index + k) & (kSize - 1)] = residual[k];
         count = kSpan;
     }
 
@@ -49,7 +86,7 @@ struct StepRing {
         if (count <= 0) return 0.0f;
         const float r = ring[index];
         count -= 1;
-        index = (index + 1) % kSize;
+        index = (index + 1) & (kSize - 1);
         return r;
     }
 

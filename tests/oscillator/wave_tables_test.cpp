@@ -484,4 +484,23 @@ TEST(StepRing, InsertStepAddsTheResidualOfABandLimitedStep) {
     }
 }
 
+// The first entry past the pending ones is stale even when it holds a
+// value: it is written over, not added to. Here entry 30 holds the first
+// step's last residual when the third step arrives with 21 pending.
+TEST(StepRing, InsertStepWritesOverTheFirstStaleEntry) {
+    const float* step = osc::MinBlepTable();
+    osc::StepRing ring;
+    ring.InsertStep(1.0f, 0.0f);  // entries 0 .. 30
+    for (int k = 0; k < 31; ++k) ring.Take();
+    ring.InsertStep(1.0f, 0.0f);  // entries 31, 0 .. 29
+    for (int k = 0; k < 10; ++k) ring.Take();
+    ASSERT_EQ(ring.index, 9);
+    ASSERT_EQ(ring.count, 21);
+    ASSERT_NE(ring.ring[30], 0.0f);
+    ring.InsertStep(2.0f, 0.25f);  // position 16
+    EXPECT_EQ(ring.ring[30], 2.0f * (1.0f - step[16 + 64 * 21])) << "k = 21, the first stale";
+    EXPECT_EQ(ring.ring[29], (1.0f - step[64 * 30]) + 2.0f * (1.0f - step[16 + 64 * 20]))
+        << "k = 20, the last pending";
+}
+
 }  // namespace

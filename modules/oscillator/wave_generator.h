@@ -1,0 +1,707 @@
+// The oscillator's running state and its per-frame steps, free of framework
+// types: the Pitch cache, the table generators' 31-bit phase with its soft
+// and hard sync, the step generators' phase in cycles with their sync reset
+// and residual ring, and the noise. The module owns one WaveGenerator, hands
+// it the call's pin buffers and the Freq Scale setting, and keeps the pins,
+// its lifecycle flags and the choice of process function.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "noise_source.h"
+#include "osc_math.h"
+#include "step_ring.h"
+#include "wave_shapes.h"
+#include "wave_tables.h"
+
+namespace osc {
+
+// Sqr minBlep's highest threshold (the single 0.97).
+constexpr float kHighestThreshold = 0.97f;
+
+// The pin buffers of one call, from the call's first frame on.
+struct FrameBuffers {
+    const float* pitch;
+    const float* pulse_width;
+    const float* sync_in;
+    const float* soft_sync;
+    float* output;
+    float* sync_out;
+};
+
+struct WaveGenerator {
+    // ---- Fixed at open ------------------------------------------------------
+    float rate = 44100.0f;    // the sample rate read at open
+    float inv_rate = 0.0f;    // 1 / rate, in single precision
+    float khz_factor = 0.0f;  // table increment of a Pitch sample of 1.0 on the 1 Volt/KHz scale
+
+    // ---- Pitch cache: what follows from the Pitch sample last_pitch ---------
+    float last_pitch = 0.0f;
+    bool pitch_valid = false;
+
+    // ---- Table generators ---------------------------------------------------
+    int32_t wave_phase = 0;      // one cycle is 2^31
+    int32_t wave_increment = 0;  // phase advance per frame
+    int32_t wave_row = 0;        // row offset in the wave tables
+    float last_soft_sync = 0.0f;
+    float last_master_phase = 0.0f;  // Sync Phase In of the previous frame
+    int32_t window_row = 0;          // row offset of the hard-sync window shape
+
+    // ---- Step generators ----------------------------------------------------
+    float blep_phase = 0.0f;      // phase in cycles
+    float frequency_hz = 0.0f;
+    float blep_increment = 0.0f;  // cycles per frame
+    StepRing steps;               // pending step residuals
+    bool threshold_passed = false;
+
+    // ---- Noise --------------------------------------------------------------
+    uint32_t noise_seed = kNoiseSeed;
+    float bandwidth = 0.0f;  // band-pass width in octaves
+    BandPass bpf;            // coefficients and history
+
+    // Phase increments per pitch index at the rate (1 Volt/Octave): kept per
+    // instance, so that an instance opened at another rate retunes no other.
+    int32_t increments[kPitchTableSize] = {};
+
+    // The state an open starts from, at the rate read there; the increments
+    // are filled separately (ComputeRateTables), once the tables are loaded.
+    void Open(float sample_rate) {
+        rate = sample_rate;
+        blep_phase = 0.0f;
+        wave_phase = 0;
+        last_pitch = 0.0f;
+        inv_rate = 1.0f / rate;
+        // The single-precision reciprocal multiplied out, stored as a float.
+        khz_factor = Single(inv_rate * 10000.0 * kCycle);
+        noise_seed = kNoiseSeed;
+        bpf.x1 = bpf.x2 = bpf.y1 = bpf.y2 = 0.0f;
+        frequency_hz = 0.0f;
+        steps.index = 0;
+        steps.count = 0;
+        pitch_valid = false;
+        window_row = 0;
+    }
+
+    // Restarts both phases at an Initial Phase sample p0.
+    void ResetPhase(float p0) {
+        wave_phase = PhaseWordFromCycles(p0);
+        blep_phase = p0 > 0.0f ? p0 : 0.0f;
+    }
+
+    // A new process function starts: no master phase seen yet, the pitch
+    // computed anew, both phases at p0.
+    void Restart(float p0) {
+        last_master_phase = 0.0f;
+        pitch_valid = false;
+        ResetPhase(p0);
+    }
+
+    // A change of waveform or scale: the next frame computes the pitch anew.
+    void ForgetPitch() {
+        last_pitch = 0.0f;
+        pitch_valid = false;
+    }
+
+    // Whether the Pitch sample v needs the pitch computed (a NaN sample
+    // never equals the last one); v becomes the last sample.
+    bool NewPitch(float v) {
+        if (v == last_pitch && pitch_valid) return false;
+        last_pitch = v;
+        pitch_valid = true;
+        return true;
+    }
+
+    // ---- Table generators ---------------------------------------------------
+
+    // Increment and row of the Pitch sample v on the scale.
+    void TablePitch(float v, bool octave, int32_t& increment, int32_t& row) const {
+        const WaveTables& t = Tables();
+        float x;
+        const int32_t index = PitchIndex(v, x);
+        if (octave) {
+            increment = OctaveIncrement(increments, index, x);
+            row = t.note_row[index];
+        } else {
+            increment = KhzIncrement(v, khz_factor);
+            row = t.khz_row[index];
+        }
+    }
+
+    // The master wrapped since the last frame: the slave's phase restarts at
+    // what it covered since the wrap, s / (master's step) frames back, and
+    // the window shape follows the master's octave. A master step of 0 or
+    // less (a Sync Phase In outside [0, 1)) restarts at 0 and keeps the shape.
+    int32_t TableSyncReset(float s, float master_before, int32_t increment, int32_t& shape_row,
+                           const WaveTables& t) const {
+        const float delta = s + 1.0f - master_before;
+        if (!(delta > 0.0f)) return 0;
+        const float master_hz = rate * delta;
+        const int32_t phase = LowerRound(static_cast<float>(increment) * s / delta);
+        const int32_t k = LowerRound(master_hz / 10000.0f * 32768.0f) & 0x7FFF;
+        const int32_t shape = t.octave_shape[k];
+        // The window table has shapes 0 to 8; higher octaves use the last.
+        shape_row = shape < kLastWindowRow ? shape : kLastWindowRow;
+        return phase & static_cast<int32_t>(kPhaseMask);
+    }
+
+    static FrameRows RowsAt(const WaveTables& t, int32_t row) {
+        return {t.saw + row, t.triangle + row, t.vintage_saw + row, t.parabola + row, t.sine};
+    }
+
+    // The first frame from `from` on (at most count) at which the pitch
+    // step or the soft-sync step of a table generator has work: a Pitch
+    // sample other than last (NaN never equals it) or a Soft Sync sample
+    // above 0 after one at or below 0. soft_sync[from - 1] must exist. Four
+    // frames at a time: the packed comparisons decide as the scalar ones do.
+    static int32_t SteadyEnd(const float* pitch, const float* soft_sync, int32_t from,
+                             int32_t count, float last) {
+        int32_t j = from;
+        const __m128 same_pitch = _mm_set1_ps(last);
+        const __m128 zero = _mm_setzero_ps();
+        for (; j + 4 <= count; j += 4) {
+            const __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(pitch + j), same_pitch);
+            const __m128 s = _mm_loadu_ps(soft_sync + j);
+            const __m128 before = _mm_loadu_ps(soft_sync + j - 1);
+            const __m128 rise = _mm_and_ps(_mm_cmpgt_ps(s, zero), _mm_cmple_ps(before, zero));
+            const int32_t work = _mm_movemask_ps(_mm_andnot_ps(rise, same)) ^ 0xF;
+            if (work != 0) return j + __builtin_ctz(static_cast<uint32_t>(work));
+        }
+        for (; j < count; ++j) {
+            if (!(pitch[j] == last) || (soft_sync[j] > 0.0f && soft_sync[j - 1] <= 0.0f)) break;
+        }
+        return j;
+    }
+
+    // The waveforms whose value is one row read, and that read's sign.
+    static constexpr bool SingleRead(Wave w) {
+        return w == Wave::Sine || w == Wave::Sawtooth || w == Wave::Ramp ||
+               w == Wave::Triangle || w == Wave::VintageSaw || w == Wave::Parabola;
+    }
+    template <Wave W>
+    static const float* SingleRow(const FrameRows& r) {
+        return W == Wave::Sine ? r.sine
+             : W == Wave::Triangle ? r.triangle
+             : W == Wave::VintageSaw ? r.vintage_saw
+             : W == Wave::Parabola ? r.parabola
+             : r.saw;
+    }
+
+    // row[at[0]] .. row[at[3]] in one register.
+    static __m128 Gather(const float* row, const int32_t* at) {
+        const __m128 lo = _mm_unpacklo_ps(_mm_load_ss(row + at[0]), _mm_load_ss(row + at[1]));
+        const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(row + at[2]), _mm_load_ss(row + at[3]));
+        return _mm_movelh_ps(lo, hi);
+    }
+
+    // Frames from .. end - 1 of a free-running table generator with nothing
+    // to do but read and advance; returns the phase after them. The
+    // single-read waveforms take four frames at a time in packed registers:
+    // the packed conversions, products and sums round exactly as the scalar
+    // ones of WaveValue and CyclesFromPhase do.
+    template <Wave W>
+    static int32_t RunSteady(const FrameRows& rows, int32_t phase, int32_t increment,
+                             uint32_t pw_offset, float gain, const float* pulse_width,
+                             float* output, float* sync_out, int32_t from, int32_t end) {
+        uint32_t p = static_cast<uint32_t>(phase);
+        const uint32_t step = static_cast<uint32_t>(increment);
+        int32_t j = from;
+        if (SingleRead(W) && end - j >= 4) {
+            const float* const row = SingleRow<W>(rows);
+            const __m128i phase_mask = _mm_set1_epi32(static_cast<int32_t>(kPhaseMask));
+            const __m128i fraction_mask = _mm_set1_epi32(0x1FFFFF);
+            const __m128i row_mask = _mm_set1_epi32(kRowMask);
+            const __m128i four_steps = _mm_set1_epi32(static_cast<int32_t>(4u * step));
+            const __m128 to_cycles = _mm_set1_ps(1.0f / 2147483648.0f);
+            const __m128d to_fraction = _mm_set1_pd(1.0 / 2097152.0);
+            const bool negated = W == Wave::Sawtooth || W == Wave::VintageSaw;
+            const __m128d sign = negated ? _mm_set1_pd(-0.0) : _mm_setzero_pd();
+            __m128i q = _mm_and_si128(
+                _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(p)),
+                              _mm_setr_epi32(0, static_cast<int32_t>(step),
+                                             static_cast<int32_t>(2u * step),
+                                             static_cast<int32_t>(3u * step))),
+                phase_mask);
+            for (; j + 4 <= end; j += 4) {
+                _mm_storeu_ps(sync_out + j, _mm_mul_ps(_mm_cvtepi32_ps(q), to_cycles));
+                const __m128i fraction = _mm_and_si128(q, fraction_mask);
+                const __m128d f01 = _mm_mul_pd(_mm_cvtepi32_pd(fraction), to_fraction);
+                const __m128d f23 =
+                    _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(fraction, 0xEE)), to_fraction);
+                const __m128i ia = _mm_srli_epi32(q, 21);
+                const __m128i ib = _mm_and_si128(_mm_add_epi32(ia, _mm_set1_epi32(1)), row_mask);
+                alignas(16) int32_t a_at[4], b_at[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(a_at), ia);
+                _mm_store_si128(reinterpret_cast<__m128i*>(b_at), ib);
+                const __m128 a = Gather(row, a_at);
+                const __m128 b = Gather(row, b_at);
+                const __m128d a01 = _mm_cvtps_pd(a);
+                const __m128d a23 = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+                const __m128d b01 = _mm_cvtps_pd(b);
+                const __m128d b23 = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+                // a + (b - a) x f, then the sign, then rounded to float.
+                const __m128d v01 =
+                    _mm_xor_pd(_mm_add_pd(a01, _mm_mul_pd(_mm_sub_pd(b01, a01), f01)), sign);
+                const __m128d v23 =
+                    _mm_xor_pd(_mm_add_pd(a23, _mm_mul_pd(_mm_sub_pd(b23, a23), f23)), sign);
+                _mm_storeu_ps(output + j, _mm_movelh_ps(_mm_cvtpd_ps(v01), _mm_cvtpd_ps(v23)));
+                q = _mm_and_si128(_mm_add_epi32(q, four_steps), phase_mask);
+            }
+            p = static_cast<uint32_t>(_mm_cvtsi128_si32(q));
+        }
+        for (; j < end; ++j) {
+            sync_out[j] = CyclesFromPhase(static_cast<int32_t>(p));
+            output[j] = Single(WaveValue<W>(rows, p, pw_offset, gain, pulse_width[j]));
+            p = (p + step) & kPhaseMask;
+        }
+        return static_cast<int32_t>(p);
+    }
+
+    // The frames of a table generator, free-running or hard-synced. The
+    // state lives in locals while it runs; the pitch and soft-sync steps cost
+    // one comparison each while their inputs stand still. initial_phase()
+    // gives the Initial Phase sample, read only at a soft-sync reset.
+    template <Wave W, bool kSync, class InitialPhase>
+    void RunTable(const FrameBuffers& io, int32_t count, bool octave, InitialPhase initial_phase) {
+        if (count <= 0) return;
+        const WaveTables& t = Tables();
+        const float* const pitch = io.pitch;
+        const float* const pulse_width = io.pulse_width;
+        const float* const soft_sync = io.soft_sync;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+
+        // Offset and gain from the call's first Pulse Width sample.
+        uint32_t pw_offset = 0;
+        float gain = 0.0f;
+        if (UsesOffset(W)) {
+            const double scale = W == Wave::MorphTriangle ? kMorphOffsetScale : kOffsetScale;
+            pw_offset = PulseOffset(pulse_width[0], scale);
+            if (W == Wave::MorphTriangle) gain = MorphGain(t.inverse_sine, pw_offset);
+        }
+
+        int32_t phase = wave_phase;
+        int32_t increment = wave_increment;
+        int32_t row = wave_row;
+        float pitch_last = last_pitch;
+        bool pitch_ok = pitch_valid;
+        float soft_last = last_soft_sync;
+        float master_last = last_master_phase;
+        int32_t shape_row = window_row;
+        FrameRows rows = RowsAt(t, row);
+        for (int32_t i = 0; i < count;) {
+            // Pitch step: a NaN sample never equals the last one.
+            const float v = pitch[i];
+            if (!(v == pitch_last && pitch_ok)) {
+                pitch_last = v;
+                TablePitch(v, octave, increment, row);
+                pitch_ok = true;
+                rows = RowsAt(t, row);
+            }
+            // Soft-sync step: a rise above 0 restarts at Initial Phase.
+            const float s = soft_sync[i];
+            if (s > 0.0f && soft_last <= 0.0f) {
+                const float p0 = initial_phase();
+                phase = PhaseWordFromCycles(p0);
+                blep_phase = p0 > 0.0f ? p0 : 0.0f;
+            }
+            soft_last = s;
+            // A reset from an Initial Phase outside [0, 1) wraps like an advance.
+            phase &= kPhaseMask;
+            sync_out[i] = CyclesFromPhase(phase);
+            float window = 1.0f;
+            if (kSync) {
+                const float m = sync_in[i];
+                if (master_last > m) phase = TableSyncReset(m, master_last, increment, shape_row, t);
+                master_last = m;
+                window = SyncWindow(t.sync_window + shape_row, m);
+            }
+            double value =
+                WaveValue<W>(rows, static_cast<uint32_t>(phase), pw_offset, gain, pulse_width[i]);
+            // The hard-synced VintageSaw has the other polarity.
+            if (kSync && W == Wave::VintageSaw) value = -value;
+            output[i] = Single(kSync ? value * window : value);
+            // Two's complement: a negative increment wraps downward.
+            phase = static_cast<int32_t>(
+                (static_cast<uint32_t>(phase) + static_cast<uint32_t>(increment)) & kPhaseMask);
+            ++i;
+            // The free-running frames that follow with the same Pitch
+            // sample and no rise of Soft Sync only read and advance.
+            if (!kSync && i < count && pitch[i] == pitch_last) {
+                const int32_t end = SteadyEnd(pitch, soft_sync, i, count, pitch_last);
+                if (end > i) {
+                    phase = RunSteady<W>(rows, phase, increment, pw_offset, gain, pulse_width,
+                                         output, sync_out, i, end);
+                    soft_last = soft_sync[end - 1];
+                    i = end;
+                }
+            }
+        }
+        wave_phase = phase;
+        wave_increment = increment;
+        wave_row = row;
+        last_pitch = pitch_last;
+        pitch_valid = pitch_ok;
+        last_soft_sync = soft_last;
+        last_master_phase = master_last;
+        window_row = shape_row;
+    }
+
+    // ---- Step generators ----------------------------------------------------
+    // The loops below copy the state they touch into locals (a StepFrame)
+    // and back after the call, so that the stores to the output buffers
+    // cannot make the compiler reload it every frame.
+
+    // The step generators' working state during a call.
+    struct StepFrame {
+        float phase;
+        float increment;
+        float frequency_hz;
+        float last_master_phase;
+        float last_pitch;
+        bool pitch_valid;
+        bool threshold_passed;
+        StepRing steps;
+    };
+
+    StepFrame LoadStepFrame() const {
+        return {blep_phase, blep_increment, frequency_hz, last_master_phase,
+                last_pitch, pitch_valid, threshold_passed, steps};
+    }
+
+    void StoreStepFrame(const StepFrame& f) {
+        blep_phase = f.phase;
+        blep_increment = f.increment;
+        frequency_hz = f.frequency_hz;
+        last_master_phase = f.last_master_phase;
+        last_pitch = f.last_pitch;
+        pitch_valid = f.pitch_valid;
+        threshold_passed = f.threshold_passed;
+        steps = f.steps;
+    }
+
+    // Frequency and per-frame advance in cycles from a new Pitch sample; both
+    // scales take the limited magnitude. Returns whether they changed.
+    bool StepPitch(StepFrame& f, float v, bool octave) const {
+        if (v == f.last_pitch && f.pitch_valid) return false;
+        f.last_pitch = v;
+        f.pitch_valid = true;
+        float x;
+        const int32_t index = PitchIndex(v, x);
+        if (octave) {
+            const WaveTables& t = Tables();
+            const float u = x * 32768.0f;  // exact
+            const double a = t.frequency[index];
+            f.frequency_hz = Single(a + (u - index) * (t.frequency[index + 1] - a));
+            f.increment = inv_rate * f.frequency_hz;
+        } else {
+            f.frequency_hz = x * 10000.0f;
+            f.increment = x * 10000.0f * inv_rate;
+        }
+        return true;
+    }
+
+    // A fall of Sync Phase In is the master's wrap: the phase restarts where
+    // it would be s / (master's step) frames after it, and the drop of the
+    // old phase gets its step. A master step of 0 or less (a Sync Phase In
+    // outside [0, 1)) restarts at phase 0.
+    static void StepSyncReset(StepFrame& f, float s) {
+        if (f.last_master_phase > s) {
+            const float delta = s + 1.0f - f.last_master_phase;
+            const float c = delta > 0.0f ? s / delta : 0.0f;
+            const float drop = f.phase;
+            f.phase = c * f.increment;
+            f.steps.InsertStep(drop, c);
+        }
+        f.last_master_phase = s;
+    }
+
+    void StepSyncReset(float s) {
+        StepFrame f = LoadStepFrame();
+        StepSyncReset(f, s);
+        StoreStepFrame(f);
+    }
+
+    // Advances the step phase; each wrap gets its step (and, for the
+    // square, ends the high part). A phase that is not finite restarts at
+    // 0; one of 64 cycles or more keeps only its fraction and one wrap, so
+    // the loop always ends.
+    static void AdvanceStepPhase(StepFrame& f, float* level) {
+        float phi = f.phase + f.increment;
+        if (!std::isfinite(phi)) phi = 0.0f;
+        if (phi >= 64.0f) phi = phi - std::floor(phi) + 1.0f;
+        while (phi >= 1.0f) {
+            f.phase = phi - 1.0f;
+            f.steps.InsertStep(1.0f, f.phase / f.increment);
+            if (level) {
+                *level = 0.0f;
+                f.threshold_passed = false;
+            }
+            phi = f.phase;
+        }
+        f.phase = phi;
+    }
+
+    void AdvanceStepPhase(float* level) {
+        StepFrame f = LoadStepFrame();
+        AdvanceStepPhase(f, level);
+        StoreStepFrame(f);
+    }
+
+    // The saw's lowering 0.07 x 32 x frequency / rate, formed as it always
+    // was (the float quotients, then the double product); it depends only on
+    // the frequency, so it is formed again only when that changes.
+    double SawLowering(float hz) const {
+        return static_cast<double>(32.0f / (rate / hz)) * 0.07;
+    }
+
+    // The first frame from `from` on (at most count) at which the pitch
+    // step or the sync reset of a step generator has work: a Pitch sample
+    // other than last (NaN never equals it) or a fall of Sync Phase In.
+    // sync_in[from - 1] must exist. Four frames at a time: the packed
+    // comparisons decide as the scalar ones do.
+    static int32_t StepSteadyEnd(const float* pitch, const float* sync_in, int32_t from,
+                                 int32_t count, float last) {
+        int32_t j = from;
+        const __m128 same_pitch = _mm_set1_ps(last);
+        for (; j + 4 <= count; j += 4) {
+            const __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(pitch + j), same_pitch);
+            const __m128 fall =
+                _mm_cmpgt_ps(_mm_loadu_ps(sync_in + j - 1), _mm_loadu_ps(sync_in + j));
+            const int32_t work = _mm_movemask_ps(_mm_andnot_ps(fall, same)) ^ 0xF;
+            if (work != 0) return j + __builtin_ctz(static_cast<uint32_t>(work));
+        }
+        for (; j < count; ++j) {
+            if (!(pitch[j] == last) || sync_in[j - 1] > sync_in[j]) break;
+        }
+        return j;
+    }
+
+    // The advance of a frame: a new phase of magnitude below 1 (finite, and
+    // no wrap) is taken as it is; anything else goes the full way.
+    static void Advance(StepFrame& f, float* level) {
+        const float phi = f.phase + f.increment;
+        if (std::fabs(phi) < 1.0f) {
+            f.phase = phi;
+        } else {
+            AdvanceStepPhase(f, level);
+        }
+    }
+
+    // One frame of the saw once the pitch and sync steps are done.
+    static float SawFrame(StepFrame& f, double lowering) {
+        const float value = f.phase + f.steps.Take();
+        // Centred, and lowered by 0.07 x 32 x frequency / rate.
+        const float out = Single(value - 0.5 - lowering);
+        Advance(f, nullptr);
+        return out;
+    }
+
+    // The steady loops below keep the phase in a local, and of the ring
+    // only the number of entries taken since its position and count were
+    // read, so that the stores to the outputs (which the compiler cannot
+    // tell apart from the state) do not make them round trips through
+    // memory. Both go back to the ring around every insertion, which goes
+    // the full way.
+    struct RingCursor {
+        int32_t start;    // the ring's position when read
+        int32_t pending;  // its pending count when read
+        int32_t taken;    // entries taken since
+
+        explicit RingCursor(const StepRing& steps)
+            : start(steps.index), pending(steps.count), taken(0) {}
+        // StepRing::Take.
+        float Take(const StepRing& steps) {
+            if (taken >= pending) return 0.0f;
+            const float r = steps.ring[(start + taken) & (StepRing::kSize - 1)];
+            taken += 1;
+            return r;
+        }
+        void Store(StepRing& steps) const {
+            steps.index = (start + taken) & (StepRing::kSize - 1);
+            steps.count = pending - taken;
+        }
+    };
+
+    // Steady frames from .. end - 1 of the saw (SawFrame on locals).
+    static void SawSteady(StepFrame& f, double lowering, float* output, float* sync_out,
+                          int32_t from, int32_t end) {
+        float phase = f.phase;
+        RingCursor ring(f.steps);
+        const float increment = f.increment;
+        for (int32_t i = from; i < end; ++i) {
+            sync_out[i] = phase;
+            const float value = phase + ring.Take(f.steps);
+            output[i] = Single(value - 0.5 - lowering);
+            const float phi = phase + increment;
+            if (std::fabs(phi) < 1.0f) {
+                phase = phi;
+            } else {
+                f.phase = phase;
+                ring.Store(f.steps);
+                AdvanceStepPhase(f, nullptr);
+                phase = f.phase;
+                ring = RingCursor(f.steps);
+            }
+        }
+        f.phase = phase;
+        ring.Store(f.steps);
+    }
+
+    // A naive rising saw whose wraps (and sync resets) get band-limited
+    // steps; the residual of a wrap is first heard at the next frame.
+    // Frames with the last Pitch sample and no fall of Sync Phase In skip
+    // both steps (they would do nothing there).
+    void RunSawMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
+        if (count <= 0) return;
+        const float* const pitch = io.pitch;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+        StepFrame f = LoadStepFrame();
+        double lowering = SawLowering(f.frequency_hz);
+        for (int32_t i = 0; i < count;) {
+            if (StepPitch(f, pitch[i], octave)) lowering = SawLowering(f.frequency_hz);
+            sync_out[i] = f.phase;
+            StepSyncReset(f, sync_in[i]);
+            output[i] = SawFrame(f, lowering);
+            ++i;
+            if (i < count && pitch[i] == f.last_pitch) {
+                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                SawSteady(f, lowering, output, sync_out, i, end);
+                i = end;
+                f.last_master_phase = sync_in[i - 1];
+            }
+        }
+        StoreStepFrame(f);
+    }
+
+    // One frame of the square once the pitch and sync steps are done: the
+    // threshold from this frame's Pulse Width, the rise, the advance, then
+    // the ring, so that the steps of this frame's advance reach it already.
+    static float SquareFrame(StepFrame& f, float width) {
+        float threshold = Single((1.0 + width) * 0.5);
+        if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+        float level = 0.0f;
+        if (f.phase > threshold) {
+            level = 1.0f;
+            if (!f.threshold_passed) {
+                f.steps.InsertStep(-1.0f, (f.phase - threshold) / f.increment);
+                f.threshold_passed = true;
+            }
+        }
+        Advance(f, &level);
+        return Single((level + f.steps.Take()) - 0.5);
+    }
+
+    // Steady frames from .. end - 1 of the square (SquareFrame on locals).
+    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
+                             float* sync_out, int32_t from, int32_t end) {
+        float phase = f.phase;
+        RingCursor ring(f.steps);
+        bool passed = f.threshold_passed;
+        const float increment = f.increment;
+        for (int32_t i = from; i < end; ++i) {
+            sync_out[i] = phase;
+            float threshold = Single((1.0 + pulse_width[i]) * 0.5);
+            if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+            float level = 0.0f;
+            if (phase > threshold) {
+                level = 1.0f;
+                if (!passed) {
+                    ring.Store(f.steps);
+                    f.steps.InsertStep(-1.0f, (phase - threshold) / increment);
+                    ring = RingCursor(f.steps);
+                    passed = true;
+                }
+            }
+            const float phi = phase + increment;
+            if (std::fabs(phi) < 1.0f) {
+                phase = phi;
+            } else {
+                f.phase = phase;
+                ring.Store(f.steps);
+                f.threshold_passed = passed;
+                AdvanceStepPhase(f, &level);
+                phase = f.phase;
+                ring = RingCursor(f.steps);
+                passed = f.threshold_passed;
+            }
+            output[i] = Single((level + ring.Take(f.steps)) - 0.5);
+        }
+        f.phase = phase;
+        ring.Store(f.steps);
+        f.threshold_passed = passed;
+    }
+
+    // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
+    // band-limited steps at its rise, its fall at the wrap and sync resets.
+    // Frames with the last Pitch sample and no fall of Sync Phase In skip
+    // the pitch and sync steps.
+    void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
+        if (count <= 0) return;
+        const float* const pitch = io.pitch;
+        const float* const pulse_width = io.pulse_width;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+        StepFrame f = LoadStepFrame();
+        for (int32_t i = 0; i < count;) {
+            StepPitch(f, pitch[i], octave);
+            sync_out[i] = f.phase;
+            StepSyncReset(f, sync_in[i]);
+            output[i] = SquareFrame(f, pulse_width[i]);
+            ++i;
+            if (i < count && pitch[i] == f.last_pitch) {
+                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                SquareSteady(f, pulse_width, output, sync_out, i, end);
+                i = end;
+                f.last_master_phase = sync_in[i - 1];
+            }
+        }
+        StoreStepFrame(f);
+    }
+
+    // ---- Noise ----------------------------------------------------------------
+
+    // White noise, one generator value per frame.
+    void RunWhiteNoise(const FrameBuffers& io, int32_t count) {
+        uint32_t seed = noise_seed;
+        for (int32_t i = 0; i < count; ++i) {
+            io.output[i] = NextNoise(seed);
+            io.sync_out[i] = 0.0f;
+        }
+        noise_seed = seed;
+    }
+
+    // White noise through a band-pass at the Pitch frequency, as wide in
+    // octaves as |Pulse Width| + 0.005 (read at the call's first frame, also
+    // for a call without frames); wider bands play louder.
+    void RunBpfNoise(const FrameBuffers& io, int32_t count, bool octave) {
+        bandwidth = Single(std::fabs(io.pulse_width[0]) + 0.005);
+        const double gain = bandwidth + 0.3;
+        for (int32_t i = 0; i < count; ++i) {
+            const float v = io.pitch[i];
+            if (NewPitch(v)) {
+                float x;
+                const int32_t index = PitchIndex(v, x);
+                float f0;
+                if (octave) {
+                    const int32_t increment = OctaveIncrement(increments, index, x);
+                    f0 = Single(rate * static_cast<double>(increment) / kCycle);
+                } else {
+                    f0 = Single(x * 10000.0);
+                }
+                bpf.Tune(f0, rate, bandwidth);
+            }
+            const float y = bpf.Step(NextNoise(noise_seed));
+            io.output[i] = Single(gain * y);
+            io.sync_out[i] = 0.0f;
+        }
+    }
+};
+
+}  // namespace osc
