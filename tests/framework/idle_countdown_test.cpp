@@ -32,6 +32,20 @@ TEST(IdleCountdown, AsksToSleepOnceTheCountIsUsedUpAndOnEveryCallAfter) {
     }
 }
 
+TEST(IdleCountdown, CallsWithoutFramesLeaveTheCountAsItIs) {
+    VXModule_base module(&Host, 0);
+    g_sleeps = 0;
+    int32_t countdown = 100;
+    for (int32_t frames : {0, -1, -64, INT32_MIN}) {
+        vx::CountDownToSleep(module, countdown, frames);
+        EXPECT_EQ(countdown, 100) << frames << " frames";
+    }
+    EXPECT_EQ(g_sleeps, 0);
+    vx::CountDownToSleep(module, countdown, 100);
+    EXPECT_EQ(countdown, 0);
+    EXPECT_EQ(g_sleeps, 1);
+}
+
 TEST(IdleCountdown, CountUpStopsAtTheLargestInt) {
     const struct {
         int32_t from;

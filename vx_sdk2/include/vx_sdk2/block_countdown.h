@@ -10,8 +10,10 @@ namespace vx {
 
 // Subtracts this call's frames from countdown and tells whether it is used
 // up (at or below 0). The count stops at 0, so a host that keeps calling for
-// hours never overflows it.
+// hours never overflows it; a call without frames (0 or, from a host that
+// sends nonsense, fewer) takes nothing off and never adds to it.
 inline bool CountDownFrames(int32_t& countdown, int32_t sampleFrames) {
+    if (sampleFrames < 0) sampleFrames = 0;
     countdown = countdown > sampleFrames ? countdown - sampleFrames : 0;
     return countdown <= 0;
 }
