@@ -526,13 +526,38 @@ struct WaveGenerator {
         }
     };
 
-    // Steady frames from .. end - 1 of the saw (SawFrame on locals).
+    // Frames from i on (before end) of the saw while no residual is pending,
+    // up to the first whose advance does not simply add (a wrap); returns
+    // that frame, left undone. The residual taken there would be 0, and
+    // phase + 0 differs from phase only as -0 from +0, which the centring
+    // subtraction maps to the same value.
+    static int32_t SawPlain(float& phase, float increment, double lowering, float* output,
+                            float* sync_out, int32_t i, int32_t end) {
+        float p = phase;
+        for (; i < end; ++i) {
+            const float phi = p + increment;
+            if (!(std::fabs(phi) < 1.0f)) break;
+            sync_out[i] = p;
+            output[i] = Single(p - 0.5 - lowering);
+            p = phi;
+        }
+        phase = p;
+        return i;
+    }
+
+    // Steady frames from .. end - 1 of the saw (SawFrame on locals). The
+    // frames with no residual pending, most of a cycle at low pitches, go
+    // through the plain loop above.
     static void SawSteady(StepFrame& f, double lowering, float* output, float* sync_out,
                           int32_t from, int32_t end) {
         float phase = f.phase;
         RingCursor ring(f.steps);
         const float increment = f.increment;
         for (int32_t i = from; i < end; ++i) {
+            if (ring.taken >= ring.pending) {
+                i = SawPlain(phase, increment, lowering, output, sync_out, i, end);
+                if (i == end) break;
+            }
             sync_out[i] = phase;
             const float value = phase + ring.Take(f.steps);
             output[i] = Single(value - 0.5 - lowering);
