@@ -412,6 +412,15 @@ TEST(WaveGenerator, StepPhaseReachingOneExactlyWrapsInSteadyFrames) {
         [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
             g.RunSquareMinBlep(b, n, o);
         });
+    // A Pulse Width that stands still but for the last three frames of a
+    // steady run (frames 1 to 199: 49 groups of four, then three one by
+    // one) moves the threshold there.
+    Inputs late = SteadyInputs(kQuarterCycle);
+    late.width[197] = late.width[198] = late.width[199] = 0.9f;
+    ExpectSameInOneCallAsFrameByFrame(
+        false, late, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+            g.RunSquareMinBlep(b, n, o);
+        });
 }
 
 // The scans that find the next frame with pitch, soft-sync or sync work:
