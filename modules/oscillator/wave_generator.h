@@ -526,13 +526,38 @@ struct WaveGenerator {
         }
     };
 
-    // Steady frames from .. end - 1 of the saw (SawFrame on locals).
+    // Frames from i on (before end) of the saw while no residual is pending,
+    // up to the first whose advance does not simply add (a wrap); returns
+    // that frame, left undone. The residual taken there would be 0, and
+    // phase + 0 differs from phase only as -0 from +0, which the centring
+    // subtraction maps to the same value.
+    static int32_t SawPlain(float& phase, float increment, double lowering, float* output,
+                            float* sync_out, int32_t i, int32_t end) {
+        float p = phase;
+        for (; i < end; ++i) {
+            const float phi = p + increment;
+            if (!(std::fabs(phi) < 1.0f)) break;
+            sync_out[i] = p;
+            output[i] = Single(p - 0.5 - lowering);
+            p = phi;
+        }
+        phase = p;
+        return i;
+    }
+
+    // Steady frames from .. end - 1 of the saw (SawFrame on locals). The
+    // frames with no residual pending, most of a cycle at low pitches, go
+    // through the plain loop above.
     static void SawSteady(StepFrame& f, double lowering, float* output, float* sync_out,
                           int32_t from, int32_t end) {
         float phase = f.phase;
         RingCursor ring(f.steps);
         const float increment = f.increment;
         for (int32_t i = from; i < end; ++i) {
+            if (ring.taken >= ring.pending) {
+                i = SawPlain(phase, increment, lowering, output, sync_out, i, end);
+                if (i == end) break;
+            }
             sync_out[i] = phase;
             const float value = phase + ring.Take(f.steps);
             output[i] = Single(value - 0.5 - lowering);
@@ -583,8 +608,7 @@ struct WaveGenerator {
     // threshold from this frame's Pulse Width, the rise, the advance, then
     // the ring, so that the steps of this frame's advance reach it already.
     static float SquareFrame(StepFrame& f, float width) {
-        float threshold = Single((1.0 + width) * 0.5);
-        if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+        const float threshold = SquareThreshold(width);
         float level = 0.0f;
         if (f.phase > threshold) {
             level = 1.0f;
@@ -597,8 +621,33 @@ struct WaveGenerator {
         return Single((level + f.steps.Take()) - 0.5);
     }
 
-    // Steady frames from .. end - 1 of the square (SquareFrame on locals).
-    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
+    // The square's high part starts above (1 + w) / 2 of a Pulse Width
+    // sample w, held to 0.97 (a NaN threshold stays NaN: never passed).
+    static float SquareThreshold(float width) {
+        const float threshold = Single((1.0 + width) * 0.5);
+        return threshold > kHighestThreshold ? kHighestThreshold : threshold;
+    }
+
+    // Whether the Pulse Width samples from .. end - 1 all equal the first
+    // (and so give its threshold); a NaN sample equals none. Four frames at
+    // a time: the packed comparisons decide as the scalar ones do.
+    static bool SameWidth(const float* pulse_width, int32_t from, int32_t end) {
+        const float first = pulse_width[from];
+        const __m128 same = _mm_set1_ps(first);
+        int32_t j = from;
+        for (; j + 4 <= end; j += 4) {
+            if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(pulse_width + j), same)) != 0xF) return false;
+        }
+        for (; j < end; ++j) {
+            if (!(pulse_width[j] == first)) return false;
+        }
+        return true;
+    }
+
+    // Steady frames from .. end - 1 of the square (SquareFrame on locals);
+    // threshold(i) gives the threshold of frame i.
+    template <class Threshold>
+    static void SquareFrames(StepFrame& f, Threshold threshold_at, float* output,
                              float* sync_out, int32_t from, int32_t end) {
         float phase = f.phase;
         RingCursor ring(f.steps);
@@ -606,8 +655,7 @@ struct WaveGenerator {
         const float increment = f.increment;
         for (int32_t i = from; i < end; ++i) {
             sync_out[i] = phase;
-            float threshold = Single((1.0 + pulse_width[i]) * 0.5);
-            if (threshold > kHighestThreshold) threshold = kHighestThreshold;
+            const float threshold = threshold_at(i);
             float level = 0.0f;
             if (phase > threshold) {
                 level = 1.0f;
@@ -635,6 +683,21 @@ struct WaveGenerator {
         f.phase = phase;
         ring.Store(f.steps);
         f.threshold_passed = passed;
+    }
+
+    // Steady frames from .. end - 1 of the square. A Pulse Width that
+    // stands still over them gives one threshold, formed once.
+    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
+                             float* sync_out, int32_t from, int32_t end) {
+        if (from >= end) return;
+        if (SameWidth(pulse_width, from, end)) {
+            const float threshold = SquareThreshold(pulse_width[from]);
+            SquareFrames(f, [threshold](int32_t) { return threshold; }, output, sync_out, from,
+                         end);
+        } else {
+            SquareFrames(f, [pulse_width](int32_t i) { return SquareThreshold(pulse_width[i]); },
+                         output, sync_out, from, end);
+        }
     }
 
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with

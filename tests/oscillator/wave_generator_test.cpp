@@ -391,6 +391,38 @@ TEST(WaveGenerator, OneCallGivesTheBitsOfFrameByFrameCalls) {
     }
 }
 
+// A quarter cycle per frame (8192 Hz at 32768 Hz, 1 Volt/KHz): the advance
+// reaches 1 exactly, which is a wrap, in the steady frames as in single
+// ones, also while no residual is pending (before the first wrap).
+TEST(WaveGenerator, StepPhaseReachingOneExactlyWrapsInSteadyFrames) {
+    const float kQuarterCycle = 0.8192f;
+    TableRig r(8);
+    std::fill(r.pitch.begin(), r.pitch.end(), kQuarterCycle);
+    r.g.RunSawMinBlep(r.Buffers(), 8, false);
+    const float phases[8] = {0.0f, 0.25f, 0.5f, 0.75f, 0.0f, 0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(r.phase[i], phases[i]) << i;
+
+    ExpectSameInOneCallAsFrameByFrame(
+        false, SteadyInputs(kQuarterCycle),
+        [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+            g.RunSawMinBlep(b, n, o);
+        });
+    ExpectSameInOneCallAsFrameByFrame(
+        false, SteadyInputs(kQuarterCycle),
+        [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+            g.RunSquareMinBlep(b, n, o);
+        });
+    // A Pulse Width that stands still but for the last three frames of a
+    // steady run (frames 1 to 199: 49 groups of four, then three one by
+    // one) moves the threshold there.
+    Inputs late = SteadyInputs(kQuarterCycle);
+    late.width[197] = late.width[198] = late.width[199] = 0.9f;
+    ExpectSameInOneCallAsFrameByFrame(
+        false, late, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
+            g.RunSquareMinBlep(b, n, o);
+        });
+}
+
 // The scans that find the next frame with pitch, soft-sync or sync work:
 // seven frames after the first (one group of four, then two one by one),
 // each with one change at a known frame. A NaN pitch never matches; a

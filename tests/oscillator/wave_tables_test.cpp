@@ -470,6 +470,12 @@ TEST(StepRing, InsertStepAddsTheResidualOfABandLimitedStep) {
     b.InsertStep(1.0f, 0.1f);  // position 6.4: entry 6, fraction 0.4
     const float g = 0.1f * 64.0f - 6.0f;
     EXPECT_EQ(b.Take(), 1.0f * (1.0f - (step[6] + g * (step[7] - step[6]))));
+    // Every frame reads the same pair of neighbours, 64 entries on per frame
+    // (the first frames' entries are nearly equal; the later ones are not).
+    for (int k = 1; k < 31; ++k) {
+        const float e = step[6 + 64 * k] + g * (step[7 + 64 * k] - step[6 + 64 * k]);
+        EXPECT_EQ(b.Take(), 1.0f * (1.0f - e)) << k;
+    }
 
     // Out-of-range and NaN positions: held to [0, 1].
     const struct {
@@ -501,6 +507,36 @@ TEST(StepRing, InsertStepWritesOverTheFirstStaleEntry) {
     EXPECT_EQ(ring.ring[30], 2.0f * (1.0f - step[16 + 64 * 21])) << "k = 21, the first stale";
     EXPECT_EQ(ring.ring[29], (1.0f - step[64 * 30]) + 2.0f * (1.0f - step[16 + 64 * 20]))
         << "k = 20, the last pending";
+}
+
+// Wherever the ring stands and however many entries are pending, a step
+// adds its residual k to the pending entry k, writes it over the stale
+// entry k, and leaves the slot before the position (no entry) alone. The
+// residuals come from the same step inserted into an empty ring.
+TEST(StepRing, InsertStepAddsOrOverwritesAtEveryPositionAndCount) {
+    osc::StepRing fresh;
+    fresh.InsertStep(-0.75f, 0.3f);
+    for (int32_t index = 0; index < 32; ++index) {
+        for (int32_t count = 0; count <= 31; ++count) {
+            osc::StepRing ring;
+            for (int s = 0; s < 32; ++s) ring.ring[s] = 1.0f + 0.25f * s;  // distinct, exact sums
+            ring.index = index;
+            ring.count = count;
+            const osc::StepRing before = ring;
+            ring.InsertStep(-0.75f, 0.3f);
+            EXPECT_EQ(ring.count, 31);
+            EXPECT_EQ(ring.index, index);
+            for (int32_t k = 0; k < 31; ++k) {
+                const int32_t slot = (index + k) % 32;
+                const float expected =
+                    k < count ? before.ring[slot] + fresh.ring[k] : fresh.ring[k];
+                EXPECT_EQ(ring.ring[slot], expected)
+                    << "index " << index << " count " << count << " k " << k;
+            }
+            EXPECT_EQ(ring.ring[(index + 31) % 32], before.ring[(index + 31) % 32])
+                << "index " << index << " count " << count;
+        }
+    }
 }
 
 }  // namespace
