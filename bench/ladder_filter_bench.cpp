@@ -3,7 +3,7 @@
 // refresh finds nothing to recompute) and with "f" moving at audio rate
 // (every sample recomputes the cutoff; "update" is 1 in both). Beside them
 // the floor a chain can reach: its one serial dependency chain per sample
-// alone.
+// alone, and the coefficient refresh of the moving rows without the step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_bench.h"
+#include "ladder_math.h"
 #include "noise.h"
 #include "vx_host/vx_host.h"
 
@@ -25,6 +26,14 @@ void Feed(vxhost::Host& host, const char* pin, std::vector<float> block) {
     vxbench::RepeatBlock(host, "ladder", pin, std::move(block));
 }
 
+// The audio-rate "f" block: 220 Hz to 880 Hz across the block, so that every
+// sample differs from the one before, also across the block boundary.
+std::vector<float> MovingCutoff() {
+    std::vector<float> f(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i) f[i] = 0.4f + 0.2f * float(i) / float(kBlock);
+    return f;
+}
+
 // Arguments: mode (0-9), stereo (0/1), audio-rate cutoff (0/1).
 void Ladder(benchmark::State& state) {
     vxhost::Host host(vxbench::BlockConfig());
@@ -34,11 +43,7 @@ void Ladder(benchmark::State& state) {
     host.SetPinValue("ladder", "update", 1.0);
     Feed(host, "in l", vxtest::Noise(kBlock, 1));
     Feed(host, "in r", vxtest::Noise(kBlock, 2));
-    if (state.range(2) != 0) {
-        std::vector<float> f(kBlock);  // 220 Hz to 880 Hz across the block
-        for (int32_t i = 0; i < kBlock; ++i) f[i] = 0.4f + 0.2f * float(i) / float(kBlock);
-        Feed(host, "f", f);
-    }
+    if (state.range(2) != 0) Feed(host, "f", MovingCutoff());
     // The first block opens the filter and selects mono or stereo.
     host.RunBlock();
     vxbench::TimeBlocks(state, ladder);
@@ -87,9 +92,33 @@ void ChainFloor(benchmark::State& state) {
     vxbench::ReportPerSample(state);
 }
 
+// What the audio-rate rows compute per sample besides the step: the
+// coefficients counting the same "f" block with "q" held and "update" 1, so
+// that every sample recomputes g (pow and tan in double) and r stays. g and r
+// are written out as the step would read them.
+void CutoffRefresh(benchmark::State& state) {
+    const std::vector<float> f = MovingCutoff();
+    ladder::Coefficients coefficients;
+    coefficients.Reset(vxbench::BlockConfig().sample_rate);
+    float g[kBlock];
+    float r[kBlock];
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+            coefficients.Count(f[i], 0.5f, ladder::LP24, 1);
+            g[i] = coefficients.g;
+            r[i] = coefficients.r;
+        }
+        benchmark::DoNotOptimize(g);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    }
+    vxbench::ReportPerSample(state);
+}
+
 }  // namespace
 
 BENCHMARK(ChainFloor);
+BENCHMARK(CutoffRefresh);
 BENCHMARK(Ladder)
     ->ArgNames({"mode", "stereo", "audio_rate_f"})
     ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}, {0, 1}});
