@@ -95,7 +95,11 @@ void ChainFloor(benchmark::State& state) {
 // What the audio-rate rows compute per sample besides the step: the
 // coefficients counting the same "f" block with "q" held and "update" 1, so
 // that every sample recomputes g (pow and tan in double) and r stays. g and r
-// are written out as the step would read them.
+// are written out as the step would read them. The bypass rows with the
+// audio-rate cutoff run the same refresh (and a copy) inside the filter's own
+// loop. pow and tan run on the x87 unit, mostly in microcoded instructions;
+// their cost per sample differs by tens of nanoseconds between this loop and
+// the filter's, and from run to run, so compare rows of one run.
 void CutoffRefresh(benchmark::State& state) {
     const std::vector<float> f = MovingCutoff();
     ladder::Coefficients coefficients;
