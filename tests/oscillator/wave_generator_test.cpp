@@ -380,6 +380,12 @@ TEST(WaveGenerator, OneCallGivesTheBitsOfFrameByFrameCalls) {
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::VintageSaw>);
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Parabola>);
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::SawSquare>);
+        if (octave) {
+            // The highest note reads the last row of each table, and the
+            // sample past it.
+            ExpectSameInOneCallAsFrameByFrame(octave, 0.99f, TableRun<osc::Wave::Sawtooth>);
+            ExpectSameInOneCallAsFrameByFrame(octave, 0.99f, TableRun<osc::Wave::Triangle>);
+        }
         ExpectSameInOneCallAsFrameByFrame(
             octave, base, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
                 g.RunSawMinBlep(b, n, o);
