@@ -30,6 +30,23 @@ bool Allocate(T*& table, size_t count) {
     return table != nullptr;
 }
 
+// A wave table of `rows` rows and the sample past its last row (see
+// WaveTables), 0 until the rows are filled.
+bool AllocateRows(float*& table, int32_t rows) {
+    if (table != nullptr) return true;
+    table = new (std::nothrow) float[static_cast<size_t>(rows) * kRowSize + 1];
+    if (table != nullptr) table[rows * kRowSize] = 0.0f;
+    return table != nullptr;
+}
+
+// Sets the sample past each wave table's last row to that row's first.
+void SetRowGuards(WaveTables& t) {
+    for (float* table : {t.saw, t.triangle, t.vintage_saw, t.parabola}) {
+        table[kWaveTableSize] = table[kLastNoteRow];
+    }
+    t.sine[kRowSize] = t.sine[0];
+}
+
 template <class T>
 void Free(T*& table) {
     delete[] table;
@@ -136,10 +153,9 @@ bool AcquireTables() {
     t.ref_count += 1;
     const bool ok = Allocate(t.inverse_sine, kPitchTableSize) &&
                     Allocate(t.sync_window, kWindowShapes * kRowSize) &&
-                    Allocate(t.sine, kRowSize) && Allocate(t.saw, kWaveTableSize) &&
-                    Allocate(t.triangle, kWaveTableSize) &&
-                    Allocate(t.vintage_saw, kWaveTableSize) &&
-                    Allocate(t.parabola, kWaveTableSize) &&
+                    AllocateRows(t.sine, 1) && AllocateRows(t.saw, kWaveRows) &&
+                    AllocateRows(t.triangle, kWaveRows) && AllocateRows(t.vintage_saw, kWaveRows) &&
+                    AllocateRows(t.parabola, kWaveRows) &&
                     Allocate(t.frequency, kPitchTableSize) &&
                     Allocate(t.khz_row, kPitchTableSize) &&
                     Allocate(t.note_row, kPitchTableSize) &&
@@ -159,6 +175,7 @@ void LoadTables() {
     if (!AllAllocated(t) || t.loaded) return;
     char path[kPathSize];
     if (TableFilePath(path) && ReadTableFile(path)) {
+        SetRowGuards(t);
         t.loaded = true;
         return;
     }
@@ -200,6 +217,7 @@ void GenerateTables() {
     if (!AllAllocated(t)) return;
     if (!SynthesiseWaveRows({t.saw, t.triangle, t.vintage_saw, t.parabola, t.sine})) return;
     ComputePitchTables(t.frequency, t.note_row);
+    SetRowGuards(t);
     t.loaded = true;
     char path[kPathSize];
     // A file that cannot be written is skipped without a word; the next

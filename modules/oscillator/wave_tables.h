@@ -17,7 +17,8 @@ namespace osc {
 
 constexpr int32_t kRowSize = 1024;  // samples per wave row
 constexpr int32_t kRowMask = 1023;
-constexpr int32_t kWaveTableSize = 128 * 1024;  // 128 rows of 1024
+constexpr int32_t kWaveRows = 128;
+constexpr int32_t kWaveTableSize = kWaveRows * kRowSize;
 constexpr int32_t kPitchTableSize = 32768;      // one entry per pitch index
 constexpr int32_t kWindowShapes = 9;
 constexpr int32_t kLastWindowRow = 8 * 1024;
@@ -33,6 +34,9 @@ constexpr size_t kPathSize = 300;
 
 struct WaveTables {
     // Allocated by AcquireTables, in this order; null while unallocated.
+    // The wave tables and the sine hold one sample more, past their last
+    // row: a copy of that row's first sample, so that the pair of samples
+    // at a row's last index can be read as one without leaving the table.
     float* inverse_sine = nullptr;  // 32768: 1 / (2 sin(pi j / 32768))
     float* sync_window = nullptr;   // 9 x 1024: hard-sync window shapes
     float* sine = nullptr;          // 1024: one sine cycle, amplitude 0.5

@@ -380,6 +380,12 @@ TEST(WaveGenerator, OneCallGivesTheBitsOfFrameByFrameCalls) {
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::VintageSaw>);
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::Parabola>);
         ExpectSameInOneCallAsFrameByFrame(octave, base, TableRun<osc::Wave::SawSquare>);
+        if (octave) {
+            // The highest note reads the last row of each table, and the
+            // sample past it.
+            ExpectSameInOneCallAsFrameByFrame(octave, 0.99f, TableRun<osc::Wave::Sawtooth>);
+            ExpectSameInOneCallAsFrameByFrame(octave, 0.99f, TableRun<osc::Wave::Triangle>);
+        }
         ExpectSameInOneCallAsFrameByFrame(
             octave, base, [](osc::WaveGenerator& g, const osc::FrameBuffers& b, int32_t n, bool o) {
                 g.RunSawMinBlep(b, n, o);
@@ -423,29 +429,34 @@ TEST(WaveGenerator, StepPhaseReachingOneExactlyWrapsInSteadyFrames) {
         });
 }
 
-// The scans that find the next frame with pitch, soft-sync or sync work:
-// seven frames after the first (one group of four, then two one by one),
-// each with one change at a known frame. A NaN pitch never matches; a
-// Soft Sync rise needs the frame before at or below 0 (NaN is not).
+// The scans that find the next frame with pitch, soft-sync or sync work,
+// over runs of 7, 12 and 23 frames after the first (groups of eight, of
+// four, and frames one by one; the last groups overlap the ones before),
+// each with one change at every frame in turn. A NaN pitch never matches;
+// a Soft Sync rise needs the frame before at or below 0 (NaN is not).
 TEST(WaveGenerator, ScansStopAtTheFirstFrameWithWork) {
     const float kPitch = 0.3f;
-    for (int32_t at = 1; at < 8; ++at) {
-        SCOPED_TRACE(at);
-        std::vector<float> pitch(8, kPitch), level(8, 0.0f), ramp(8);
-        for (int32_t i = 0; i < 8; ++i) ramp[i] = 0.1f * float(i);
-        pitch[at] = NAN;
-        EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, 8, kPitch), at);
-        EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, 8, kPitch), at);
-        pitch[at] = kPitch;
-        level[at] = 1.0f;  // a rise from 0
-        EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, 8, kPitch), at);
-        level[at - 1] = NAN;  // no rise after a NaN
-        EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, 8, kPitch),
-                  8);
-        // A fall of the master's phase below the frame before (not below
-        // the one before that).
-        ramp[at] = 0.1f * float(at - 1) - 0.05f;
-        EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, 8, kPitch), at);
+    for (int32_t n : {8, 13, 24}) {
+        for (int32_t at = 1; at < n; ++at) {
+            SCOPED_TRACE(::testing::Message() << n << " frames, work at " << at);
+            std::vector<float> pitch(n, kPitch), level(n, 0.0f), ramp(n);
+            for (int32_t i = 0; i < n; ++i) ramp[i] = 0.01f * float(i);
+            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
+            pitch[at] = NAN;
+            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
+            EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
+                      at);
+            pitch[at] = kPitch;
+            level[at] = 1.0f;  // a rise from 0
+            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
+            level[at - 1] = NAN;  // no rise after a NaN
+            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
+            // A fall of the master's phase below the frame before (not below
+            // the one before that).
+            ramp[at] = 0.01f * float(at - 1) - 0.005f;
+            EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
+                      at);
+        }
     }
 }
 
