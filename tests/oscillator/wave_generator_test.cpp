@@ -441,16 +441,16 @@ TEST(WaveGenerator, ScansStopAtTheFirstFrameWithWork) {
             SCOPED_TRACE(::testing::Message() << n << " frames, work at " << at);
             std::vector<float> pitch(n, kPitch), level(n, 0.0f), ramp(n);
             for (int32_t i = 0; i < n; ++i) ramp[i] = 0.01f * float(i);
-            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
+            EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
             pitch[at] = NAN;
-            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
+            EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
             EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
                       at);
             pitch[at] = kPitch;
             level[at] = 1.0f;  // a rise from 0
-            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
+            EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
             level[at - 1] = NAN;  // no rise after a NaN
-            EXPECT_EQ(osc::WaveGenerator::SteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
+            EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
             // A fall of the master's phase below the frame before (not below
             // the one before that).
             ramp[at] = 0.01f * float(at - 1) - 0.005f;
