@@ -685,15 +685,83 @@ struct WaveGenerator {
         f.threshold_passed = passed;
     }
 
+    // Steady frames of the square under one threshold, four at a time from
+    // i on (before end), up to the first group of four in which a frame
+    // rises (a phase above the threshold not yet passed) or does not simply
+    // add its increment (a wrap, or a phase not below 1 in magnitude);
+    // returns the first frame left undone. The phases are the same chain of
+    // scalar additions; the rest is packed: the level is phase > threshold
+    // (no frame of such a group rises or wraps), plus the ring's pending
+    // entries, read from a copy laid out from the ring's position on with
+    // zeros after them (level + 0 is the level), minus 0.5 in float, which
+    // rounds as the subtraction in double rounded to float does.
+    static int32_t SquareGroups(StepFrame& f, float threshold, float* output, float* sync_out,
+                                int32_t i, int32_t end) {
+        if (end - i < 4) return i;
+        constexpr int32_t kSize = StepRing::kSize;
+        const int32_t start = f.steps.index;
+        const int32_t pending = f.steps.count > 0 ? f.steps.count : 0;
+        // The ring twice over, so that the entries from any position on lie
+        // in a row; then zeros from the last pending entry on, far enough
+        // for the reads below (at most 32 + 4 entries from the position).
+        alignas(16) float unrolled[2 * kSize + kSize + 4 + 4];
+        for (int32_t k = 0; k < kSize; k += 4) {
+            const __m128 v = _mm_load_ps(f.steps.ring + k);
+            _mm_store_ps(unrolled + k, v);
+            _mm_store_ps(unrolled + kSize + k, v);
+        }
+        float* const entries = unrolled + start;
+        for (int32_t k = pending; k < pending + kSize + 4; k += 4) {
+            _mm_storeu_ps(entries + k, _mm_setzero_ps());
+        }
+
+        const int32_t rise = f.threshold_passed ? 0 : 0xF;
+        const float increment = f.increment;
+        const __m128 threshold4 = _mm_set1_ps(threshold);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        float phase = f.phase;
+        int32_t taken = 0;
+        for (; i + 4 <= end; i += 4) {
+            const float p1 = phase + increment;
+            const float p2 = p1 + increment;
+            const float p3 = p2 + increment;
+            const float p4 = p3 + increment;
+            const __m128 phases = _mm_setr_ps(phase, p1, p2, p3);
+            const __m128 next = _mm_setr_ps(p1, p2, p3, p4);
+            const __m128 above = _mm_cmpgt_ps(phases, threshold4);
+            const __m128 adds = _mm_cmplt_ps(_mm_and_ps(next, magnitude), one);
+            if (((_mm_movemask_ps(above) & rise) | (_mm_movemask_ps(adds) ^ 0xF)) != 0) break;
+            _mm_storeu_ps(sync_out + i, phases);
+            const __m128 residual = _mm_loadu_ps(entries + (taken < kSize ? taken : kSize));
+            const __m128 value = _mm_add_ps(_mm_and_ps(above, one), residual);
+            _mm_storeu_ps(output + i, _mm_sub_ps(value, half));
+            phase = p4;
+            taken += 4;
+        }
+        const int32_t used = taken < pending ? taken : pending;
+        f.phase = phase;
+        f.steps.index = (start + used) & (kSize - 1);
+        f.steps.count -= used;
+        return i;
+    }
+
     // Steady frames from .. end - 1 of the square. A Pulse Width that
-    // stands still over them gives one threshold, formed once.
+    // stands still over them gives one threshold, formed once; the groups
+    // of four with a rise or a wrap, and the last frames, go frame by frame.
     static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
                              float* sync_out, int32_t from, int32_t end) {
         if (from >= end) return;
         if (SameWidth(pulse_width, from, end)) {
             const float threshold = SquareThreshold(pulse_width[from]);
-            SquareFrames(f, [threshold](int32_t) { return threshold; }, output, sync_out, from,
-                         end);
+            const auto threshold_at = [threshold](int32_t) { return threshold; };
+            for (int32_t i = from; i < end;) {
+                i = SquareGroups(f, threshold, output, sync_out, i, end);
+                const int32_t stop = end - i < 4 ? end : i + 4;
+                SquareFrames(f, threshold_at, output, sync_out, i, stop);
+                i = stop;
+            }
         } else {
             SquareFrames(f, [pulse_width](int32_t i) { return SquareThreshold(pulse_width[i]); },
                          output, sync_out, from, end);
