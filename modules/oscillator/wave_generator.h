@@ -686,15 +686,17 @@ struct WaveGenerator {
     }
 
     // Steady frames of the square under one threshold, four at a time from
-    // i on (before end), up to the first group of four in which a frame
-    // rises (a phase above the threshold not yet passed) or does not simply
-    // add its increment (a wrap, or a phase not below 1 in magnitude);
-    // returns the first frame left undone. The phases are the same chain of
-    // scalar additions; the rest is packed: the level is phase > threshold
-    // (no frame of such a group rises or wraps), plus the ring's pending
+    // i on (before end), up to the first frame that rises (a phase above
+    // the threshold not yet passed) or does not simply add its increment
+    // (a wrap, or a phase not below 1 in magnitude), or up to the last
+    // frames that fill no group of four; returns that frame, left undone.
+    // The phases are the same chain of scalar additions; the rest is
+    // packed: the level is phase > threshold, plus the ring's pending
     // entries, read from a copy laid out from the ring's position on with
     // zeros after them (level + 0 is the level), minus 0.5 in float, which
-    // rounds as the subtraction in double rounded to float does.
+    // rounds as the subtraction in double rounded to float does. A group
+    // with such a frame is written whole; the frames from that one on are
+    // written again.
     static int32_t SquareGroups(StepFrame& f, float threshold, float* output, float* sync_out,
                                 int32_t i, int32_t end) {
         if (end - i < 4) return i;
@@ -706,7 +708,7 @@ struct WaveGenerator {
         // for the reads below (at most 32 + 4 entries from the position).
         alignas(16) float unrolled[2 * kSize + kSize + 4 + 4];
         for (int32_t k = 0; k < kSize; k += 4) {
-            const __m128 v = _mm_load_ps(f.steps.ring + k);
+            const __m128 v = _mm_loadu_ps(f.steps.ring + k);
             _mm_store_ps(unrolled + k, v);
             _mm_store_ps(unrolled + kSize + k, v);
         }
@@ -732,11 +734,19 @@ struct WaveGenerator {
             const __m128 next = _mm_setr_ps(p1, p2, p3, p4);
             const __m128 above = _mm_cmpgt_ps(phases, threshold4);
             const __m128 adds = _mm_cmplt_ps(_mm_and_ps(next, magnitude), one);
-            if (((_mm_movemask_ps(above) & rise) | (_mm_movemask_ps(adds) ^ 0xF)) != 0) break;
             _mm_storeu_ps(sync_out + i, phases);
             const __m128 residual = _mm_loadu_ps(entries + (taken < kSize ? taken : kSize));
             const __m128 value = _mm_add_ps(_mm_and_ps(above, one), residual);
             _mm_storeu_ps(output + i, _mm_sub_ps(value, half));
+            const int32_t stop = (_mm_movemask_ps(above) & rise) | (_mm_movemask_ps(adds) ^ 0xF);
+            if (stop != 0) {
+                // The frames before the first with work are done.
+                const int32_t done = __builtin_ctz(static_cast<uint32_t>(stop));
+                phase = sync_out[i + done];
+                taken += done;
+                i += done;
+                break;
+            }
             phase = p4;
             taken += 4;
         }
@@ -748,8 +758,8 @@ struct WaveGenerator {
     }
 
     // Steady frames from .. end - 1 of the square. A Pulse Width that
-    // stands still over them gives one threshold, formed once; the groups
-    // of four with a rise or a wrap, and the last frames, go frame by frame.
+    // stands still over them gives one threshold, formed once; the frames
+    // that rise or wrap, and the last ones, go frame by frame.
     static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
                              float* sync_out, int32_t from, int32_t end) {
         if (from >= end) return;
@@ -758,7 +768,7 @@ struct WaveGenerator {
             const auto threshold_at = [threshold](int32_t) { return threshold; };
             for (int32_t i = from; i < end;) {
                 i = SquareGroups(f, threshold, output, sync_out, i, end);
-                const int32_t stop = end - i < 4 ? end : i + 4;
+                const int32_t stop = end - i < 4 ? end : i + 1;
                 SquareFrames(f, threshold_at, output, sync_out, i, stop);
                 i = stop;
             }
