@@ -685,21 +685,51 @@ struct WaveGenerator {
         f.threshold_passed = passed;
     }
 
-    // Steady frames of the square under one threshold, four at a time from
-    // i on (before end), up to the first frame that rises (a phase above
-    // the threshold not yet passed) or does not simply add its increment
-    // (a wrap, or a phase not below 1 in magnitude), or up to the last
-    // frames that fill no group of four; returns that frame, left undone.
+    // Steady frames from .. end - 1 of the square. A Pulse Width that
+    // stands still over them gives one threshold, formed once.
+    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
+                             float* sync_out, int32_t from, int32_t end) {
+        if (from >= end) return;
+        if (SameWidth(pulse_width, from, end)) {
+            const float threshold = SquareThreshold(pulse_width[from]);
+            SquareFrames(f, [threshold](int32_t) { return threshold; }, output, sync_out, from,
+                         end);
+        } else {
+            SquareFrames(f, [pulse_width](int32_t i) { return SquareThreshold(pulse_width[i]); },
+                         output, sync_out, from, end);
+        }
+    }
+
+    // Steady frames of the square four at a time from i on (before end):
+    // frames with the last Pitch sample, no fall of Sync Phase In and the
+    // Pulse Width of frame i, so one threshold. Stops at the first frame
+    // with other inputs, one that rises (a phase above the threshold not
+    // yet passed) or one that does not simply add its increment (a wrap),
+    // or at the last frames that fill no group of four; returns that frame,
+    // left undone, with the master's phase of the frame before it.
+    //
     // The phases are the same chain of scalar additions; the rest is
     // packed: the level is phase > threshold, plus the ring's pending
     // entries, read from a copy laid out from the ring's position on with
     // zeros after them (level + 0 is the level), minus 0.5 in float, which
     // rounds as the subtraction in double rounded to float does. A group
-    // with such a frame is written whole; the frames from that one on are
-    // written again.
-    static int32_t SquareGroups(StepFrame& f, float threshold, float* output, float* sync_out,
-                                int32_t i, int32_t end) {
-        if (end - i < 4) return i;
+    // with a frame that stops is written whole; the frames from that one on
+    // are written again.
+    //
+    // Runs only from a phase above -1 with an increment of 0 or more: then
+    // the phases never fall (a rounded sum is not below its larger term),
+    // so that a group has a rise when its last phase is above the threshold
+    // not yet passed, and a wrap when the phase after it is not below 1.
+    static int32_t SquareGroups(StepFrame& f, const FrameBuffers& io, int32_t i, int32_t end) {
+        float phase = f.phase;
+        const float increment = f.increment;
+        if (end - i < 4 || !(phase > -1.0f) || !(increment >= 0.0f)) return i;
+        const float* const pitch = io.pitch;
+        const float* const pulse_width = io.pulse_width;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+
         constexpr int32_t kSize = StepRing::kSize;
         const int32_t start = f.steps.index;
         const int32_t pending = f.steps.count > 0 ? f.steps.count : 0;
@@ -717,30 +747,39 @@ struct WaveGenerator {
             _mm_storeu_ps(entries + k, _mm_setzero_ps());
         }
 
-        const int32_t rise = f.threshold_passed ? 0 : 0xF;
-        const float increment = f.increment;
+        const float width = pulse_width[i];
+        const float threshold = SquareThreshold(width);
+        // The threshold as a rise sees it: never passed again in this cycle.
+        const float rise_above = f.threshold_passed ? INFINITY : threshold;
+        const __m128 same_pitch = _mm_set1_ps(f.last_pitch);
+        const __m128 same_width = _mm_set1_ps(width);
         const __m128 threshold4 = _mm_set1_ps(threshold);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-        float phase = f.phase;
         int32_t taken = 0;
         for (; i + 4 <= end; i += 4) {
+            // The packed comparisons decide as the scalar ones do (a NaN
+            // sample equals none).
+            const __m128 fall = _mm_cmplt_ps(_mm_loadu_ps(sync_in + i), _mm_loadu_ps(sync_in + i - 1));
+            const __m128 same = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitch + i), same_pitch),
+                                           _mm_cmpeq_ps(_mm_loadu_ps(pulse_width + i), same_width));
+            const int32_t moved = _mm_movemask_ps(_mm_andnot_ps(fall, same)) ^ 0xF;
             const float p1 = phase + increment;
             const float p2 = p1 + increment;
             const float p3 = p2 + increment;
             const float p4 = p3 + increment;
             const __m128 phases = _mm_setr_ps(phase, p1, p2, p3);
-            const __m128 next = _mm_setr_ps(p1, p2, p3, p4);
             const __m128 above = _mm_cmpgt_ps(phases, threshold4);
-            const __m128 adds = _mm_cmplt_ps(_mm_and_ps(next, magnitude), one);
             _mm_storeu_ps(sync_out + i, phases);
             const __m128 residual = _mm_loadu_ps(entries + (taken < kSize ? taken : kSize));
             const __m128 value = _mm_add_ps(_mm_and_ps(above, one), residual);
             _mm_storeu_ps(output + i, _mm_sub_ps(value, half));
-            const int32_t stop = (_mm_movemask_ps(above) & rise) | (_mm_movemask_ps(adds) ^ 0xF);
-            if (stop != 0) {
-                // The frames before the first with work are done.
+            if (moved != 0 || !(p4 < 1.0f) || p3 > rise_above) {
+                // The frames before the first that stops are done.
+                const __m128 rises = _mm_cmpgt_ps(phases, _mm_set1_ps(rise_above));
+                const __m128 next = _mm_setr_ps(p1, p2, p3, p4);
+                const int32_t wraps = _mm_movemask_ps(_mm_cmplt_ps(next, one)) ^ 0xF;
+                const int32_t stop = moved | _mm_movemask_ps(rises) | wraps;
                 const int32_t done = __builtin_ctz(static_cast<uint32_t>(stop));
                 phase = sync_out[i + done];
                 taken += done;
@@ -754,34 +793,18 @@ struct WaveGenerator {
         f.phase = phase;
         f.steps.index = (start + used) & (kSize - 1);
         f.steps.count -= used;
+        f.last_master_phase = sync_in[i - 1];
         return i;
-    }
-
-    // Steady frames from .. end - 1 of the square. A Pulse Width that
-    // stands still over them gives one threshold, formed once; the frames
-    // that rise or wrap, and the last ones, go frame by frame.
-    static void SquareSteady(StepFrame& f, const float* pulse_width, float* output,
-                             float* sync_out, int32_t from, int32_t end) {
-        if (from >= end) return;
-        if (SameWidth(pulse_width, from, end)) {
-            const float threshold = SquareThreshold(pulse_width[from]);
-            const auto threshold_at = [threshold](int32_t) { return threshold; };
-            for (int32_t i = from; i < end;) {
-                i = SquareGroups(f, threshold, output, sync_out, i, end);
-                const int32_t stop = end - i < 4 ? end : i + 1;
-                SquareFrames(f, threshold_at, output, sync_out, i, stop);
-                i = stop;
-            }
-        } else {
-            SquareFrames(f, [pulse_width](int32_t i) { return SquareThreshold(pulse_width[i]); },
-                         output, sync_out, from, end);
-        }
     }
 
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
     // band-limited steps at its rise, its fall at the wrap and sync resets.
-    // Frames with the last Pitch sample and no fall of Sync Phase In skip
-    // the pitch and sync steps.
+    // Frames with the last Pitch sample, no fall of Sync Phase In and a
+    // Pulse Width that stands still skip the pitch and sync steps and run
+    // four at a time; each frame that rises, wraps or has other inputs goes
+    // the full way. A Pulse Width that moves already within the first four
+    // steady frames is taken frame by frame up to the next pitch or sync
+    // work.
     void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
         if (count <= 0) return;
         const float* const pitch = io.pitch;
@@ -797,10 +820,14 @@ struct WaveGenerator {
             output[i] = SquareFrame(f, pulse_width[i]);
             ++i;
             if (i < count && pitch[i] == f.last_pitch) {
-                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
-                SquareSteady(f, pulse_width, output, sync_out, i, end);
-                i = end;
-                f.last_master_phase = sync_in[i - 1];
+                const int32_t from = i;
+                i = SquareGroups(f, io, i, count);
+                if (i < from + 4 && i < count && !(pulse_width[i] == pulse_width[from])) {
+                    const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                    SquareSteady(f, pulse_width, output, sync_out, i, end);
+                    i = end;
+                    f.last_master_phase = sync_in[i - 1];
+                }
             }
         }
         StoreStepFrame(f);
