@@ -716,14 +716,16 @@ struct WaveGenerator {
     // with a frame that stops is written whole; the frames from that one on
     // are written again.
     //
-    // Runs only from a phase above -1 with an increment of 0 or more: then
-    // the phases never fall (a rounded sum is not below its larger term),
-    // so that a group has a rise when its last phase is above the threshold
-    // not yet passed, and a wrap when the phase after it is not below 1.
+    // Runs only with an increment of 0 or more: then the phases never fall
+    // (a rounded sum is not below its larger term), so that a group has a
+    // rise when its last phase is above the threshold not yet passed, and a
+    // wrap when the phase after it is not below 1. A phase of -1 or less
+    // adds its increment in the full way too, and the frame before the
+    // groups leaves a finite phase (or NaN, which stops at once).
     static int32_t SquareGroups(StepFrame& f, const FrameBuffers& io, int32_t i, int32_t end) {
         float phase = f.phase;
         const float increment = f.increment;
-        if (end - i < 4 || !(phase > -1.0f) || !(increment >= 0.0f)) return i;
+        if (end - i < 4 || !(increment >= 0.0f)) return i;
         const float* const pitch = io.pitch;
         const float* const pulse_width = io.pulse_width;
         const float* const sync_in = io.sync_in;
