@@ -509,6 +509,13 @@ TEST(WaveGenerator, SqrMinBlepGivesTheSameBitsInAnyCalls) {
          [](Inputs& in) {
              for (size_t i = 40; i < in.width.size(); ++i) in.width[i] = 0.01f * float(i % 9);
          }},
+        {"width moves every frame, the master falls every 37",
+         [](Inputs& in) {
+             for (size_t i = 0; i < in.width.size(); ++i) {
+                 in.width[i] = 0.5f * std::sin(i / 7.0f);
+                 in.sync_in[i] = (float(i % 37) + 0.5f) / 37.0f;
+             }
+         }},
         {"one NaN width", [](Inputs& in) { in.width[77] = NAN; }},
         {"NaN width", [](Inputs& in) { std::fill(in.width.begin(), in.width.end(), NAN); }},
         {"infinite width",
