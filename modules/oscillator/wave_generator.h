@@ -799,14 +799,18 @@ struct WaveGenerator {
         return i;
     }
 
+    // Above 1 / 32 cycle per frame the square rises and wraps within every
+    // 32 frames or less, too often for the groups' set-up to pay.
+    static constexpr float kGroupedIncrement = 1.0f / 32.0f;
+
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
     // band-limited steps at its rise, its fall at the wrap and sync resets.
     // Frames with the last Pitch sample, no fall of Sync Phase In and a
     // Pulse Width that stands still skip the pitch and sync steps and run
     // four at a time; each frame that rises, wraps or has other inputs goes
-    // the full way. A Pulse Width that moves already within the first four
-    // steady frames is taken frame by frame up to the next pitch or sync
-    // work.
+    // the full way. A high pitch, or a Pulse Width that moves already within
+    // the first four steady frames, takes them frame by frame up to the next
+    // pitch or sync work.
     void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
         if (count <= 0) return;
         const float* const pitch = io.pitch;
@@ -823,8 +827,12 @@ struct WaveGenerator {
             ++i;
             if (i < count && pitch[i] == f.last_pitch) {
                 const int32_t from = i;
-                i = SquareGroups(f, io, i, count);
-                if (i < from + 4 && i < count && !(pulse_width[i] == pulse_width[from])) {
+                bool one_by_one = f.increment > kGroupedIncrement;
+                if (!one_by_one) {
+                    i = SquareGroups(f, io, i, count);
+                    one_by_one = i < from + 4 && i < count && !(pulse_width[i] == pulse_width[from]);
+                }
+                if (one_by_one) {
                     const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
                     SquareSteady(f, pulse_width, output, sync_out, i, end);
                     i = end;

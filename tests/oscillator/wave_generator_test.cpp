@@ -431,7 +431,8 @@ TEST(WaveGenerator, StepPhaseReachingOneExactlyWrapsInSteadyFrames) {
 // calls of uneven lengths must give the bits and the state of one frame
 // per call. The step phase climbs 0.0031 x 10000 / 32768 (about a 106th),
 // 0.00937 (a 35th) or 0.0413 (an 8th) of a cycle per frame, or exactly a
-// quarter at 0.8192, where the advance reaches 1 itself.
+// 32nd at 0.1024 (the highest pitch run in groups) and a quarter at 0.8192
+// (frame by frame), where the advance reaches 1 itself.
 struct SquareRun {
     std::vector<float> out, phase;
     osc::WaveGenerator state;
@@ -487,7 +488,7 @@ Inputs SquareInputs(float pitch, float width) {
 TEST(WaveGenerator, SqrMinBlepGivesTheSameBitsInAnyCalls) {
     // Steady inputs: thresholds (1 + w) / 2 of 0.05, 0.6, 0.97 (also
     // held there from 3), 0 and -1 (high whenever the phase is above -1).
-    for (float pitch : {0.0031f, 0.00937f, 0.0413f, 0.8192f}) {
+    for (float pitch : {0.0031f, 0.00937f, 0.0413f, 0.1024f, 0.8192f}) {
         for (float width : {-0.9f, 0.2f, 0.94f, 3.0f, -1.0f, -3.0f}) {
             SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", width " << width);
             ExpectSquareSameInAnyCalls(SquareInputs(pitch, width));
