@@ -717,11 +717,11 @@ struct WaveGenerator {
     // are written again.
     //
     // Runs only with an increment of 0 or more: then the phases never fall
-    // (a rounded sum is not below its larger term), so that a group has a
-    // rise when its last phase is above the threshold not yet passed, and a
-    // wrap when the phase after it is not below 1. A phase of -1 or less
-    // adds its increment in the full way too, and the frame before the
-    // groups leaves a finite phase (or NaN, which stops at once).
+    // (adding 0 or more never lowers a float), so that a group has a rise
+    // when its last phase is above the threshold not yet passed, and a wrap
+    // when the phase after it is not below 1. A phase of -1 or less adds
+    // its increment in the full way too, and the frame before the groups
+    // always leaves a finite phase.
     static int32_t SquareGroups(StepFrame& f, const FrameBuffers& io, int32_t i, int32_t end) {
         float phase = f.phase;
         const float increment = f.increment;
