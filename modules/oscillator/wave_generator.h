@@ -591,10 +591,117 @@ struct WaveGenerator {
         }
     }
 
+    // Steady frames of the square four at a time from i on (before end):
+    // frames with the last Pitch sample, no fall of Sync Phase In and the
+    // Pulse Width of frame i, so one threshold. Stops at the first frame
+    // with other inputs, one that rises (a phase above the threshold not
+    // yet passed) or one that does not simply add its increment (a wrap),
+    // or at the last frames that fill no group of four; returns that frame,
+    // left undone, with the master's phase of the frame before it.
+    //
+    // The phases are the same chain of scalar additions; the rest is
+    // packed: the level is phase > threshold, plus the ring's pending
+    // entries, read from a copy laid out from the ring's position on with
+    // zeros after them (level + 0 is the level), minus 0.5 in float, which
+    // rounds as the subtraction in double rounded to float does. A group
+    // with a frame that stops is written whole; the frames from that one on
+    // are written again.
+    //
+    // Runs only with an increment of 0 or more: then the phases never fall
+    // (adding 0 or more never lowers a float), so that a group has a rise
+    // when its last phase is above the threshold not yet passed, and a wrap
+    // when the phase after it is not below 1. A phase of -1 or less adds
+    // its increment in the full way too, and the frame before the groups
+    // always leaves a finite phase.
+    static int32_t SquareGroups(StepFrame& f, const FrameBuffers& io, int32_t i, int32_t end) {
+        float phase = f.phase;
+        const float increment = f.increment;
+        if (end - i < 4 || !(increment >= 0.0f)) return i;
+        const float* const pitch = io.pitch;
+        const float* const pulse_width = io.pulse_width;
+        const float* const sync_in = io.sync_in;
+        float* const output = io.output;
+        float* const sync_out = io.sync_out;
+
+        constexpr int32_t kSize = StepRing::kSize;
+        const int32_t start = f.steps.index;
+        const int32_t pending = f.steps.count > 0 ? f.steps.count : 0;
+        // The ring twice over, so that the entries from any position on lie
+        // in a row; then zeros from the last pending entry on, far enough
+        // for the reads below (at most 32 + 4 entries from the position).
+        alignas(16) float unrolled[2 * kSize + kSize + 4 + 4];
+        for (int32_t k = 0; k < kSize; k += 4) {
+            const __m128 v = _mm_loadu_ps(f.steps.ring + k);
+            _mm_store_ps(unrolled + k, v);
+            _mm_store_ps(unrolled + kSize + k, v);
+        }
+        float* const entries = unrolled + start;
+        for (int32_t k = pending; k < pending + kSize + 4; k += 4) {
+            _mm_storeu_ps(entries + k, _mm_setzero_ps());
+        }
+
+        const float width = pulse_width[i];
+        const float threshold = SquareThreshold(width);
+        // The threshold as a rise sees it: never passed again in this cycle.
+        const float rise_above = f.threshold_passed ? INFINITY : threshold;
+        const __m128 same_pitch = _mm_set1_ps(f.last_pitch);
+        const __m128 same_width = _mm_set1_ps(width);
+        const __m128 threshold4 = _mm_set1_ps(threshold);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        int32_t taken = 0;
+        for (; i + 4 <= end; i += 4) {
+            // The packed comparisons decide as the scalar ones do (a NaN
+            // sample equals none).
+            const __m128 fall = _mm_cmplt_ps(_mm_loadu_ps(sync_in + i), _mm_loadu_ps(sync_in + i - 1));
+            const __m128 same = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pitch + i), same_pitch),
+                                           _mm_cmpeq_ps(_mm_loadu_ps(pulse_width + i), same_width));
+            const int32_t moved = _mm_movemask_ps(_mm_andnot_ps(fall, same)) ^ 0xF;
+            const float p1 = phase + increment;
+            const float p2 = p1 + increment;
+            const float p3 = p2 + increment;
+            const float p4 = p3 + increment;
+            const __m128 phases = _mm_setr_ps(phase, p1, p2, p3);
+            const __m128 above = _mm_cmpgt_ps(phases, threshold4);
+            _mm_storeu_ps(sync_out + i, phases);
+            const __m128 residual = _mm_loadu_ps(entries + (taken < kSize ? taken : kSize));
+            const __m128 value = _mm_add_ps(_mm_and_ps(above, one), residual);
+            _mm_storeu_ps(output + i, _mm_sub_ps(value, half));
+            if (moved != 0 || !(p4 < 1.0f) || p3 > rise_above) {
+                // The frames before the first that stops are done.
+                const __m128 rises = _mm_cmpgt_ps(phases, _mm_set1_ps(rise_above));
+                const __m128 next = _mm_setr_ps(p1, p2, p3, p4);
+                const int32_t wraps = _mm_movemask_ps(_mm_cmplt_ps(next, one)) ^ 0xF;
+                const int32_t stop = moved | _mm_movemask_ps(rises) | wraps;
+                const int32_t done = __builtin_ctz(static_cast<uint32_t>(stop));
+                phase = sync_out[i + done];
+                taken += done;
+                i += done;
+                break;
+            }
+            phase = p4;
+            taken += 4;
+        }
+        const int32_t used = taken < pending ? taken : pending;
+        f.phase = phase;
+        f.steps.index = (start + used) & (kSize - 1);
+        f.steps.count -= used;
+        f.last_master_phase = sync_in[i - 1];
+        return i;
+    }
+
+    // Above 1 / 32 cycle per frame the square rises and wraps within every
+    // 32 frames or less, too often for the groups' set-up to pay.
+    static constexpr float kGroupedIncrement = 1.0f / 32.0f;
+
     // A naive square, high above the threshold (1 + w) / 2 up to 0.97, with
     // band-limited steps at its rise, its fall at the wrap and sync resets.
-    // Frames with the last Pitch sample and no fall of Sync Phase In skip
-    // the pitch and sync steps.
+    // Frames with the last Pitch sample, no fall of Sync Phase In and a
+    // Pulse Width that stands still skip the pitch and sync steps and run
+    // four at a time; each frame that rises, wraps or has other inputs goes
+    // the full way. A high pitch, or a Pulse Width that moves already within
+    // the first four steady frames, takes them frame by frame up to the next
+    // pitch or sync work.
     void RunSquareMinBlep(const FrameBuffers& io, int32_t count, bool octave) {
         if (count <= 0) return;
         const float* const pitch = io.pitch;
@@ -610,10 +717,18 @@ struct WaveGenerator {
             output[i] = SquareFrame(f, pulse_width[i]);
             ++i;
             if (i < count && pitch[i] == f.last_pitch) {
-                const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
-                SquareSteady(f, pulse_width, output, sync_out, i, end);
-                i = end;
-                f.last_master_phase = sync_in[i - 1];
+                const int32_t from = i;
+                bool one_by_one = f.increment > kGroupedIncrement;
+                if (!one_by_one) {
+                    i = SquareGroups(f, io, i, count);
+                    one_by_one = i < from + 4 && i < count && !(pulse_width[i] == pulse_width[from]);
+                }
+                if (one_by_one) {
+                    const int32_t end = StepSteadyEnd(pitch, sync_in, i, count, f.last_pitch);
+                    SquareSteady(f, pulse_width, output, sync_out, i, end);
+                    i = end;
+                    f.last_master_phase = sync_in[i - 1];
+                }
             }
         }
         StoreStepFrame(f);

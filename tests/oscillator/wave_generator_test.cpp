@@ -429,6 +429,151 @@ TEST(WaveGenerator, StepPhaseReachingOneExactlyWrapsInSteadyFrames) {
         });
 }
 
+// Sqr minBlep runs its steady frames four at a time and each frame that
+// rises, wraps or has new inputs the full way; one frame per call takes
+// the full way every time. So, for inputs that put those frames at every
+// place in a group, at the first and last frames of calls, and with
+// residuals pending across call ends, the whole block in one call and in
+// calls of uneven lengths must give the bits and the state of one frame
+// per call. The step phase climbs 0.0031 x 10000 / 32768 (about a 106th),
+// 0.00937 (a 35th) or 0.0413 (an 8th) of a cycle per frame, or exactly a
+// 32nd at 0.1024 (the highest pitch run in groups) and a quarter at 0.8192
+// (frame by frame), where the advance reaches 1 itself.
+struct SquareRun {
+    std::vector<float> out, phase;
+    osc::WaveGenerator state;
+};
+
+SquareRun RunSquareInCalls(const Inputs& in, const std::vector<int32_t>& calls, float rate) {
+    const int32_t n = int32_t(in.pitch.size());
+    TableRig r(n);
+    r.g.Open(rate);
+    r.pitch = in.pitch;
+    r.width = in.width;
+    r.sync_in = in.sync_in;
+    for (int32_t i = 0, c = 0; i < n; c = (c + 1) % int32_t(calls.size())) {
+        const int32_t length = std::min(calls[c], n - i);
+        osc::FrameBuffers b = r.Buffers();
+        b = {b.pitch + i, b.pulse_width + i, b.sync_in + i, b.soft_sync + i, b.output + i,
+             b.sync_out + i};
+        r.g.RunSquareMinBlep(b, length, false);
+        i += length;
+    }
+    return {r.out, r.phase, r.g};
+}
+
+void ExpectSquareSameInAnyCalls(const Inputs& in, float rate = kRate) {
+    const int32_t n = int32_t(in.pitch.size());
+    const SquareRun single = RunSquareInCalls(in, {1}, rate);
+    for (const auto& calls : std::vector<std::vector<int32_t>>{{n}, {5, 3, 11, 4, 7, 1, 9, 2, 6}}) {
+        SCOPED_TRACE(calls.size() == 1 ? "one call" : "uneven calls");
+        const SquareRun r = RunSquareInCalls(in, calls, rate);
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(std::memcmp(&r.out[i], &single.out[i], 4), 0)
+                << "output " << i << ": " << r.out[i] << " against " << single.out[i];
+            ASSERT_EQ(std::memcmp(&r.phase[i], &single.phase[i], 4), 0)
+                << "phase " << i << ": " << r.phase[i] << " against " << single.phase[i];
+        }
+        const osc::WaveGenerator& a = r.state;
+        const osc::WaveGenerator& b = single.state;
+        EXPECT_EQ(std::memcmp(&a.blep_phase, &b.blep_phase, 4), 0);
+        EXPECT_EQ(std::memcmp(&a.last_master_phase, &b.last_master_phase, 4), 0);
+        EXPECT_EQ(a.threshold_passed, b.threshold_passed);
+        EXPECT_EQ(a.steps.index, b.steps.index);
+        EXPECT_EQ(a.steps.count, b.steps.count);
+        EXPECT_EQ(std::memcmp(a.steps.ring, b.steps.ring, sizeof a.steps.ring), 0);
+    }
+}
+
+Inputs SquareInputs(float pitch, float width) {
+    constexpr int32_t kFrames = 300;
+    return {std::vector<float>(kFrames, pitch), std::vector<float>(kFrames, width),
+            std::vector<float>(kFrames, 0.0f), std::vector<float>(kFrames, 0.0f)};
+}
+
+TEST(WaveGenerator, SqrMinBlepGivesTheSameBitsInAnyCalls) {
+    // Steady inputs: thresholds (1 + w) / 2 of 0.05, 0.6, 0.97 (also
+    // held there from 3), 0 and -1 (high whenever the phase is above -1).
+    for (float pitch : {0.0031f, 0.00937f, 0.0413f, 0.1024f, 0.8192f}) {
+        for (float width : {-0.9f, 0.2f, 0.94f, 3.0f, -1.0f, -3.0f}) {
+            SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", width " << width);
+            ExpectSquareSameInAnyCalls(SquareInputs(pitch, width));
+        }
+    }
+    const struct {
+        const char* name;
+        void (*change)(Inputs&);
+    } cases[] = {
+        {"width steps after some groups",
+         [](Inputs& in) { std::fill(in.width.begin() + 50, in.width.end(), -0.5f); }},
+        {"width steps in the first group",
+         [](Inputs& in) { std::fill(in.width.begin() + 2, in.width.end(), 0.7f); }},
+        {"width moves every frame",
+         [](Inputs& in) {
+             for (size_t i = 0; i < in.width.size(); ++i) in.width[i] = 0.5f * std::sin(i / 7.0f);
+         }},
+        {"width moves from frame 40 on",
+         [](Inputs& in) {
+             for (size_t i = 40; i < in.width.size(); ++i) in.width[i] = 0.01f * float(i % 9);
+         }},
+        {"width moves every frame, the master falls every 37",
+         [](Inputs& in) {
+             for (size_t i = 0; i < in.width.size(); ++i) {
+                 in.width[i] = 0.5f * std::sin(i / 7.0f);
+                 in.sync_in[i] = (float(i % 37) + 0.5f) / 37.0f;
+             }
+         }},
+        {"one NaN width", [](Inputs& in) { in.width[77] = NAN; }},
+        {"NaN width", [](Inputs& in) { std::fill(in.width.begin(), in.width.end(), NAN); }},
+        {"infinite width",
+         [](Inputs& in) { std::fill(in.width.begin(), in.width.end(), INFINITY); }},
+        {"minus infinite width",
+         [](Inputs& in) { std::fill(in.width.begin(), in.width.end(), -INFINITY); }},
+        {"pitch NaN, new, then 0 (no advance)",
+         [](Inputs& in) {
+             in.pitch[40] = NAN;
+             std::fill(in.pitch.begin() + 90, in.pitch.end(), 0.02f);
+             std::fill(in.pitch.begin() + 120, in.pitch.begin() + 161, 0.0f);
+         }},
+        {"infinite pitch", [](Inputs& in) { in.pitch[33] = INFINITY; }},
+        {"master falls every 37 frames",
+         [](Inputs& in) {
+             for (size_t i = 0; i < in.sync_in.size(); ++i) in.sync_in[i] = float(i % 37) / 37.0f;
+         }},
+        {"master falls at the first and last frame of groups",
+         [](Inputs& in) {
+             for (size_t i = 0; i < in.sync_in.size(); ++i) in.sync_in[i] = float(i % 8) / 8.0f;
+             in.sync_in[100] = NAN;
+         }},
+        {"master restarts the phase far below -1",
+         [](Inputs& in) {
+             in.sync_in[100] = 0.49999f;
+             std::fill(in.sync_in.begin() + 101, in.sync_in.end(), -0.5f);
+         }},
+        {"master restarts the phase a little below 0, under a negative threshold",
+         [](Inputs& in) {
+             std::fill(in.width.begin(), in.width.end(), -1.2f);
+             in.sync_in[100] = 0.4f;
+             std::fill(in.sync_in.begin() + 101, in.sync_in.end(), -0.5f);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (float pitch : {0.00937f, 0.0413f}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pitch " << pitch);
+            Inputs in = SquareInputs(pitch, 0.2f);
+            c.change(in);
+            ExpectSquareSameInAnyCalls(in);
+        }
+    }
+    // At a rate of 1e-30 Hz the increment is near 1e32 cycles: a restart
+    // 1.7e7 frames before the master's wrap overflows to minus infinity,
+    // which the frame's own advance starts again at 0.
+    Inputs in = SquareInputs(0.00937f, 0.2f);
+    in.sync_in[100] = 0.49999997f;
+    std::fill(in.sync_in.begin() + 101, in.sync_in.end(), -0.5f);
+    ExpectSquareSameInAnyCalls(in, 1e-30f);
+}
+
 // The scans that find the next frame with pitch, soft-sync or sync work,
 // over runs of 7, 12 and 23 frames after the first (groups of eight, of
 // four, and frames one by one; the last groups overlap the ones before),
