@@ -75,7 +75,8 @@ struct StepRing {
         const __m128 scale = _mm_set1_ps(height);
         const auto residual_at = [a, b, fraction, scale](int32_t s) {
             const __m128 as = _mm_loadu_ps(a + s);
-            const __m128 e = _mm_add_ps(as, _mm_mul_ps(fraction, _mm_sub_ps(_mm_loadu_ps(b + s), as)));
+            const __m128 e =
+                _mm_add_ps(as, _mm_mul_ps(fraction, _mm_sub_ps(_mm_loadu_ps(b + s), as)));
             return _mm_mul_ps(scale, _mm_sub_ps(_mm_set1_ps(1.0f), e));
         };
         const int32_t pending = count < kSpan ? count : kSpan;
@@ -93,7 +94,8 @@ struct StepRing {
                 const __m128i entry = _mm_and_si128(_mm_sub_epi32(slot, ring_position), entry_mask);
                 const __m128 add = _mm_castsi128_ps(_mm_cmpgt_epi32(pending_entries, entry));
                 const __m128 sum = _mm_add_ps(_mm_loadu_ps(ring + s), residual);
-                _mm_storeu_ps(ring + s, _mm_or_ps(_mm_and_ps(add, sum), _mm_andnot_ps(add, residual)));
+                _mm_storeu_ps(ring + s,
+                              _mm_or_ps(_mm_and_ps(add, sum), _mm_andnot_ps(add, residual)));
                 slot = _mm_add_epi32(slot, _mm_set1_epi32(4));
             }
         }

@@ -589,7 +589,7 @@ TEST(WaveGenerator, ScansStopAtTheFirstFrameWithWork) {
             EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), n);
             pitch[at] = NAN;
             EXPECT_EQ(osc::TableSteadyEnd(pitch.data(), level.data(), 1, n, kPitch), at);
-            EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
+            EXPECT_EQ(osc::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
                       at);
             pitch[at] = kPitch;
             level[at] = 1.0f;  // a rise from 0
@@ -599,7 +599,7 @@ TEST(WaveGenerator, ScansStopAtTheFirstFrameWithWork) {
             // A fall of the master's phase below the frame before (not below
             // the one before that).
             ramp[at] = 0.01f * float(at - 1) - 0.005f;
-            EXPECT_EQ(osc::WaveGenerator::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
+            EXPECT_EQ(osc::StepSteadyEnd(pitch.data(), ramp.data(), 1, n, kPitch),
                       at);
         }
     }
