@@ -3,14 +3,15 @@
 // "Pitch" sets the cutoff (one volt per octave, 440 Hz at 5 volts, or one
 // volt per kHz), "Resonance" the damping (4 dB per volt, or Q directly). Both
 // become coefficients every "Resolution" samples, and only when they changed.
-// When "Signal" stops streaming the filter runs one more block and then asks
-// the host to let it sleep.
+// When "Signal" stops streaming the filter rings out: its outputs stream on
+// until they have settled for a whole block, then report static, and the
+// filter asks the host to let it sleep.
 
 #include <cstdint>
 
 #include "svf_math.h"
 #include "vx_sdk2/VXModule_base.h"
-#include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/block_countdown.h"
 #include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
@@ -80,13 +81,14 @@ public:
         m_last_pitch = kRecompute;
         m_last_res = kRecompute;
 
-        // Only "Signal" decides: the outputs follow its status, and a static
-        // signal lets the filter run out one block and sleep.
+        // Only "Signal" decides: a streaming signal keeps the filter
+        // streaming, a static one lets it ring out and then sleep. Either
+        // way the outputs stream from here: a new signal value, pitch or
+        // resonance may set the filter ringing, and only the ring-out tells
+        // when they have settled.
         const VXPin* signal = GetPin(SIGNAL);
         const int32_t status = signal ? signal->GetStatus() : ST_STATIC;
-        for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
-            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), status);
-        }
+        ReportOutputs(SampleClock(), ST_STREAMING);
 
         const bool khz = m_pins.freq_scale != SCALE_OCTAVE;
         if (status == ST_STREAMING) {
@@ -115,7 +117,7 @@ public:
     }
 
     // Streaming process functions, one per pitch scale, and their idle
-    // variants that run out one block and then ask to sleep.
+    // variants that ring out and then ask to sleep.
     void process_octave(int32_t buffer_offset, int32_t sampleFrames) {
         Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
     }
@@ -124,14 +126,42 @@ public:
     }
     void process_octave_idle(int32_t buffer_offset, int32_t sampleFrames) {
         Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
-        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+        RingOut(buffer_offset, sampleFrames);
     }
     void process_khz_idle(int32_t buffer_offset, int32_t sampleFrames) {
         Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
-        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+        RingOut(buffer_offset, sampleFrames);
     }
 
 private:
+    void ReportOutputs(uint32_t clock, int32_t status) {
+        for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
+            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(clock, status);
+        }
+        m_outputs_static = status != ST_STREAMING;
+    }
+
+    // The countdown of the idle variants: a block of samples from the status
+    // event, restarted at every sample whose outputs have not yet settled
+    // for the static signal. Once it has run out, the outputs hold within
+    // svf::kSettled of their steady state: they report static from the next
+    // sample on, and the filter asks to sleep on every call. A filter whose
+    // state is NaN or infinite never settles and streams on.
+    void RingOut(int32_t buffer_offset, int32_t sampleFrames) {
+        int32_t settled = 0;  // settled samples at the end of the stretch
+        while (settled < sampleFrames && SettledAt(buffer_offset + sampleFrames - 1 - settled))
+            ++settled;
+        if (settled < sampleFrames) m_idle_count = BlockSize();
+        if (!vx::CountDownFrames(m_idle_count, settled)) return;
+        if (!m_outputs_static) ReportOutputs(SampleClock() + uint32_t(sampleFrames), ST_STATIC);
+        CallHost(HM_SLEEP);
+    }
+
+    bool SettledAt(int32_t i) const {
+        return svf::settled(m_pins.signal[i], m_pins.lowpass[i], m_pins.highpass[i],
+                            m_pins.bandpass[i], m_pins.bandreject[i]);
+    }
+
     // The recursion over one stretch, with a coefficient refresh every
     // "Resolution" samples. The state lives in locals during the loop.
     template <FreqScale kScale>
@@ -211,7 +241,8 @@ private:
     float m_last_res = kRecompute;
     float m_hz = 0.0f;  // cutoff from the last pitch computation
     uint16_t m_refresh_count = 1;  // samples left until the next refresh
-    int32_t m_idle_count = 0;  // samples the idle variant runs before it sleeps
+    int32_t m_idle_count = 0;  // settled samples the idle variant runs before it sleeps
+    bool m_outputs_static = false;  // the outputs last reported static
 };
 
 const vx::Identity kIdentity = {
