@@ -52,16 +52,23 @@ public:
         VXPin* reset = GetPin(RESET);
         if (reset && !(m_last_reset > 0.0f) && reset->CurrentSample() > 0.0f) m_clock.Restart();
 
-        // A static "Freq" at or below 0 (or NaN) winds the clock down. A
-        // streaming one may pass through 0 at this moment and carries on.
-        VXPin* freq = GetPin(FREQ);
-        if (freq && freq->GetStatus() != ST_STREAMING && !(freq->CurrentSample() > 0.0f)) {
-            status = ST_CHANGED;
-        }
-
         VXPin* mode = GetPin(MODE);
         if (mode && mode->GetStatus() == ST_CHANGED) {
             m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_pins.mode);
+        }
+
+        // A static "Freq" at or below 0 (or NaN) winds the clock down, once
+        // nothing can move the outputs any more: the phase stands still (a
+        // negative frequency runs it backwards and keeps it running), and
+        // neither "Cycles" (which may fire the impulse of a standing clock)
+        // nor "Reset" (whose value at each call a later notification looks
+        // back at) streams. A streaming "Freq" may pass through 0 at this
+        // moment and carries on.
+        VXPin* freq = GetPin(FREQ);
+        if (freq && freq->GetStatus() != ST_STREAMING && !(freq->CurrentSample() > 0.0f) &&
+            clock_phase::IncrementFor(freq->CurrentSample(), m_phase_factor).step == 0 &&
+            !Streams(CYCLES) && !Streams(RESET)) {
+            status = ST_CHANGED;
         }
 
         for (int32_t out : {CLOCK, IMPULSE}) {
@@ -109,6 +116,11 @@ public:
     }
 
 private:
+    bool Streams(int32_t pin) {
+        const VXPin* p = GetPin(pin);
+        return p != nullptr && p->GetStatus() == ST_STREAMING;
+    }
+
     Variables m_pins;
     clock_phase::Accumulator m_clock;  // phase and cycles since the last impulse
     float m_phase_factor = 0.0f;       // phase increment per sample for an input of 1.0
