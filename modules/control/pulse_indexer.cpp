@@ -145,8 +145,12 @@ public:
         switch (pin->GetIndex()) {
         case STEP_AMOUNT: {
             const float v = Limited(CurrentSample(STEP_AMOUNT));
-            // Nothing moves with a step of 0: no need to keep streaming.
-            if (v == 0.0f) status = ST_CHANGED;
+            // Nothing moves with a step of 0 while no pulse and no reset
+            // streams: no need to keep streaming. Pulses of a step of 0 still
+            // move the output (the first pulse, a reset, a wrap from below
+            // the range), and every sample of them feeds the edge tests that
+            // the next event's calls go on from.
+            if (v == 0.0f && !Streams(PULSE_IN) && !Streams(RESET)) status = ST_CHANGED;
             m_amount = ToFixed(v);
             if (m_pins.resolution == kResolutionAuto) {
                 m_quantum = AutoQuantum(m_amount);
@@ -246,6 +250,11 @@ public:
     }
 
 private:
+    bool Streams(int32_t index) {
+        const VXPin* pin = GetPin(index);
+        return pin != nullptr && pin->GetStatus() == ST_STREAMING;
+    }
+
     float CurrentSample(int32_t index) {
         VXPin* pin = GetPin(index);
         return pin ? pin->CurrentSample() : 0.0f;
