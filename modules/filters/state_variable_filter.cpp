@@ -125,12 +125,10 @@ public:
         Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
     }
     void process_octave_idle(int32_t buffer_offset, int32_t sampleFrames) {
-        Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
-        RingOut(buffer_offset, sampleFrames);
+        RingOutThenHold<SCALE_OCTAVE>(buffer_offset, sampleFrames);
     }
     void process_khz_idle(int32_t buffer_offset, int32_t sampleFrames) {
-        Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
-        RingOut(buffer_offset, sampleFrames);
+        RingOutThenHold<SCALE_KHZ>(buffer_offset, sampleFrames);
     }
 
 private:
@@ -141,20 +139,46 @@ private:
         m_outputs_static = status != ST_STREAMING;
     }
 
-    // The countdown of the idle variants: a block of samples from the status
-    // event, restarted at every sample whose outputs have not yet settled
-    // for the static signal. Once it has run out, the outputs hold within
-    // svf::kSettled of their steady state: they report static from the next
-    // sample on, and the filter asks to sleep on every call. A filter whose
-    // state is NaN or infinite never settles and streams on.
+    // The idle variants: the filter runs until its outputs have settled for
+    // the static signal (RingOut), then reports them static and asks to
+    // sleep on every call. A host that calls on all the same gets the
+    // outputs held, as a host that lets the filter sleep holds them, and the
+    // state stays as it was: both go on alike from the next status event.
+    template <FreqScale kScale>
+    void RingOutThenHold(int32_t buffer_offset, int32_t sampleFrames) {
+        if (m_outputs_static) {
+            Hold(buffer_offset, sampleFrames);
+        } else {
+            Filter<kScale>(buffer_offset, sampleFrames);
+            RingOut(buffer_offset, sampleFrames);
+        }
+        if (m_outputs_static) CallHost(HM_SLEEP);
+    }
+
+    // The countdown of the ring-out: a block of samples from the status
+    // event, restarted at every sample whose outputs have not yet settled.
+    // Once it has run out, every output has stayed within svf::kSettled of
+    // its steady state for a whole block: they report static from the next
+    // sample on. A filter whose state is NaN or infinite never settles and
+    // streams on.
     void RingOut(int32_t buffer_offset, int32_t sampleFrames) {
         int32_t settled = 0;  // settled samples at the end of the stretch
         while (settled < sampleFrames && SettledAt(buffer_offset + sampleFrames - 1 - settled))
             ++settled;
         if (settled < sampleFrames) m_idle_count = BlockSize();
-        if (!vx::CountDownFrames(m_idle_count, settled)) return;
-        if (!m_outputs_static) ReportOutputs(SampleClock() + uint32_t(sampleFrames), ST_STATIC);
-        CallHost(HM_SLEEP);
+        if (vx::CountDownFrames(m_idle_count, settled))
+            ReportOutputs(SampleClock() + uint32_t(sampleFrames), ST_STATIC);
+    }
+
+    // The last sample of every output again, from the state that made it.
+    void Hold(int32_t buffer_offset, int32_t sampleFrames) {
+        const float low = m_low, high = m_high, band = m_band, reject = m_high + m_low;
+        for (int32_t i = buffer_offset; i < buffer_offset + sampleFrames; ++i) {
+            m_pins.lowpass[i] = low;
+            m_pins.highpass[i] = high;
+            m_pins.bandpass[i] = band;
+            m_pins.bandreject[i] = reject;
+        }
     }
 
     bool SettledAt(int32_t i) const {
@@ -242,7 +266,8 @@ private:
     float m_hz = 0.0f;  // cutoff from the last pitch computation
     uint16_t m_refresh_count = 1;  // samples left until the next refresh
     int32_t m_idle_count = 0;  // settled samples the idle variant runs before it sleeps
-    bool m_outputs_static = false;  // the outputs last reported static
+    // The outputs last reported static: the filter has settled and holds.
+    bool m_outputs_static = false;
 };
 
 const vx::Identity kIdentity = {

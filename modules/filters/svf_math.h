@@ -94,8 +94,8 @@ inline float frequency_limit(float q) {
 // whole block, before the filter may stop. A decaying ring turns the outputs
 // about their steady state: a block of samples all within this bound leaves
 // at most about sqrt 2 times it in the ring (low-pass and band-pass swing in
-// quadrature), so the held sample and every later one of the running filter
-// lie within (1 + sqrt 2) x 3e-7 < 1e-6 of each other.
+// quadrature), so the held samples lie within (1 + sqrt 2) x 3e-7 < 1e-6 of
+// anything the ring would still have done.
 constexpr float kSettled = 3e-7f;
 
 // Whether one sample's outputs have settled for the static input x: low-pass

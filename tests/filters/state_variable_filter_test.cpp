@@ -523,31 +523,56 @@ const RingOut kRingOuts[] = {
     {"at rest: nothing rings", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 0, 0.0},
 };
 
-// The filter's run for one case, length samples.
-void RunRingOut(Rig& rig, const RingOut& c, size_t length) {
-    Apply(rig, c.setting);
-    if (c.level == 0.0 && c.stop > 0) rig.Feed("Signal", Noise(c.stop));
-    rig.host.Run(int64_t(c.stop));
-    if (c.level != 0.0) rig.Set("Signal", c.level);
-    rig.host.Run(int64_t(length - c.stop));
+// What "Signal" carries in one case, sample by sample: noise until stop
+// (or 0 V before a step), then the static level, and from wake on noise
+// again.
+std::vector<float> SignalOf(const RingOut& c, size_t wake, size_t length) {
+    std::vector<float> x(length, float(c.level / 10.0));
+    const std::vector<float> noise = Noise(length);
+    for (size_t i = 0; i < c.stop; ++i) x[i] = c.level == 0.0 ? noise[i] : 0.0f;
+    for (size_t i = wake; i < length; ++i) x[i] = noise[i];
+    return x;
 }
 
-TEST(StateVariableFilter, AStaticSignalRingsOutThenSleepsWithinAMillionthOfTheRunningFilter) {
+// The filter's run for one case, length samples: "Signal" turns static at
+// c.stop and streams noise again from wake. With `streaming`, the same
+// samples stream all the way: the filter never stops.
+void RunRingOut(Rig& rig, const RingOut& c, size_t wake, size_t length, bool streaming = false) {
+    Apply(rig, c.setting);
+    const std::vector<float> x = SignalOf(c, wake, length);
+    if (streaming) {
+        rig.Feed("Signal", x);
+        rig.host.Run(int64_t(length));
+        return;
+    }
+    if (c.level == 0.0 && c.stop > 0) rig.Feed("Signal", {x.begin(), x.begin() + c.stop});
+    rig.host.Run(int64_t(c.stop));
+    if (c.level != 0.0) rig.Set("Signal", c.level);
+    rig.host.Run(int64_t(wake - c.stop));
+    rig.Feed("Signal", {x.begin() + wake, x.end()});
+    rig.host.Run(int64_t(length - wake));
+}
+
+TEST(StateVariableFilter, AStaticSignalRingsOutThenSleepsWithinAMillionthOfTheRing) {
     // Once "Signal" turns static the outputs stream on (status and samples)
     // until every one of them has lain within 1e-6 of its steady state for
     // a whole block; then they report static and the filter asks to sleep.
-    // The host holds what the outputs held, so a filter kept running (sleep
-    // ignored) gives the same outputs to 1e-6 for as long as it runs.
-    const size_t length = 8 * 44100;
+    // What the host holds then lies within 1e-6 of what the same filter
+    // gives when the same samples keep streaming. A host that calls on after
+    // the request gets the same held samples, and both go on alike when
+    // "Signal" streams again.
+    const size_t wake = 6 * 44100, length = wake + 4000;
     for (const RingOut& c : kRingOuts) {
         SCOPED_TRACE(c.why);
-        Rig asleep(c.block), running(c.block, true, false);
-        RunRingOut(asleep, c, length);
-        RunRingOut(running, c, length);
+        Rig asleep(c.block), called(c.block, true, false), streaming(c.block, false);
+        RunRingOut(asleep, c, wake, length);
+        RunRingOut(called, c, wake, length);
+        RunRingOut(streaming, c, wake, length, true);
 
         const float x = float(c.level / 10.0);
         const uint32_t sleep = SleepClock(asleep, uint32_t(c.stop));
         ASSERT_GT(sleep, 0u) << "never slept";
+        ASSERT_LT(sleep, wake);
         // At least one block after "Signal" turned static, and as long as
         // the ring needs: the whole block before the sleep settled, the
         // held sample within 1e-6 of the steady state.
@@ -557,20 +582,26 @@ TEST(StateVariableFilter, AStaticSignalRingsOutThenSleepsWithinAMillionthOfTheRu
         // report static from there.
         std::vector<Report> reports;
         for (const Report& r : OutputReports(asleep))
-            if (r.clock >= c.stop) reports.push_back(r);
+            if (r.clock >= c.stop && r.clock < wake) reports.push_back(r);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.front(), (Report{uint32_t(c.stop), ST_STREAMING}));
         EXPECT_EQ(reports.back(), (Report{sleep, ST_STATIC}));
         for (size_t k = 0; k + 1 < reports.size(); ++k)
             EXPECT_EQ(reports[k].status, ST_STREAMING) << "report " << k;
         for (const char* out : kOutputs) {
+            SCOPED_TRACE(out);
             const auto& held = asleep.Out(out);
-            const auto& ran = running.Out(out);
-            ASSERT_EQ(held.size(), ran.size());
-            for (size_t i = 0; i < held.size(); ++i)
-                ASSERT_NEAR(held[i], ran[i], 1e-6) << out << " at " << i;
+            const auto& ring = streaming.Out(out);
+            const auto& ignored = called.Out(out);
+            ASSERT_EQ(held.size(), length);
+            size_t far = 0, differs = 0;
+            for (size_t i = 0; i < wake; ++i) far += std::fabs(held[i] - ring[i]) <= 1e-6 ? 0 : 1;
+            for (size_t i = 0; i < length; ++i) differs += held[i] == ignored[i] ? 0 : 1;
+            EXPECT_EQ(far, 0u) << "samples further than 1e-6 from the ring";
+            EXPECT_EQ(differs, 0u) << "samples where sleep ignored differs";
         }
-        EXPECT_FALSE(running.Requests(HM_SLEEP).empty()) << "the running filter never asked";
+        EXPECT_GT(called.Requests(HM_SLEEP).size(), asleep.Requests(HM_SLEEP).size())
+            << "the host that calls on is asked again";
     }
 }
 
