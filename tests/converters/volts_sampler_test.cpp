@@ -30,8 +30,14 @@ struct Sent {
 // sends is collected with its clock (at most one per block, so the value is
 // read from the pin after the block).
 struct SamplerRig {
-    SamplerRig(int32_t block, float sample_rate = 1000.0f)
-        : rig("volts_to_choice.vxm", vxtest::RigConfig(sample_rate, block)) {}
+    SamplerRig(int32_t block, float sample_rate = 1000.0f, bool honour_sleep = true)
+        : rig("volts_to_choice.vxm", Config(sample_rate, block, honour_sleep)) {}
+
+    static vxhost::HostConfig Config(float sample_rate, int32_t block, bool honour_sleep) {
+        vxhost::HostConfig config = vxtest::RigConfig(sample_rate, block);
+        config.honour_sleep = honour_sleep;
+        return config;
+    }
 
     void RunBlocks(int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
@@ -191,6 +197,42 @@ TEST(VoltsSampler, PendingCallAfterStaticSendsTheCurrentValue) {
         const auto sends = s.Sends().size();
         s.RunBlocks(40);
         EXPECT_EQ(s.Sends().size(), sends);
+    }
+}
+
+// The periodic call still pending when the run-out of a static input ends
+// sends the same mean whether the module sleeps or the host calls on: a
+// host that ignores the request adds no more samples to the period's sum
+// than a sleeping module does. The input streams noise, then holds 0.37
+// from 203 (a level whose float sums round), a call pending at 305.
+TEST(VoltsSampler, APendingMeanIsTheSameAsleepOrCalledOn) {
+    std::vector<std::vector<Sent>> runs;
+    for (bool honour : {true, false}) {
+        SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
+        SamplerRig s(5, 1000.0f, honour);
+        s.rig.Set("Sampling Method", "All");
+        s.rig.Set("Sampling Rate (Hz)", 10.0);  // period 100: sends at 5, 105, 205, 305
+        const std::vector<float> noise = vxtest::Noise(203, 9);
+        s.rig.host.SetInputCallback("m", "Volts", [noise](uint32_t clock, float* x, int32_t n) {
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = clock + i < noise.size() ? noise[clock + i] : 0.37f;
+        });
+        VxEvent still{};
+        still.time_stamp = 203;
+        still.type = ET_PIN_UPDATE;
+        still.data1 = ST_STATIC;
+        still.ptr = s.rig.module.Pin(s.rig.module.FindPin("Volts")).info.audio_index;
+        s.rig.host.QueueEvent("m", still);
+        s.RunBlocks(100);
+        EXPECT_GT(s.SleepRequests(), 0u);
+        runs.push_back(s.sent);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    ASSERT_GE(runs[0].size(), 4u);
+    EXPECT_EQ(runs[0].back().clock, 305u);
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+        EXPECT_EQ(runs[0][k].clock, runs[1][k].clock) << k;
+        EXPECT_EQ(runs[0][k].volts, runs[1][k].volts) << k;
     }
 }
 
