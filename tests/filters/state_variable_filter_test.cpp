@@ -515,6 +515,8 @@ const RingOut kRingOuts[] = {
     {"500 Hz, Q 1.5, blocks of 64", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1000, 0.0},
     {"the same, stops inside a block", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1013, 0.0},
     {"blocks of 16", {"1 Volt/kHz", "Q", 0.5, 1.5}, 16, 1000, 0.0},
+    {"blocks of one sample", {"1 Volt/kHz", "Q", 0.5, 1.5}, 1, 1000, 0.0},
+    {"blocks of two samples", {"1 Volt/kHz", "Q", 0.5, 1.5}, 2, 1001, 0.0},
     {"blocks of 256", {"1 Volt/kHz", "Q", 0.5, 1.5}, 256, 1000, 0.0},
     {"a step to 3 V", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1000, 3.0},
     {"110 Hz, Q 30: a ring of seconds", {"1 Volt/Octave", "Q", 3.0, 30.0}, 64, 1000, 0.0},
@@ -602,6 +604,9 @@ TEST(StateVariableFilter, AStaticSignalRingsOutThenSleepsWithinAMillionthOfTheRi
         }
         EXPECT_GT(called.Requests(HM_SLEEP).size(), asleep.Requests(HM_SLEEP).size())
             << "the host that calls on is asked again";
+        for (const Rig* rig : {&asleep, &called})
+            for (const vxhost::HostPin& pin : rig->svf.Pins())
+                EXPECT_TRUE(vxhost::GuardsIntact(pin.own_buffer)) << pin.info.name;
     }
 }
 
@@ -670,6 +675,20 @@ TEST(StateVariableFilter, AtRestTheIdleVariantSleepsAfterOneBlockAndOnEveryCall)
         rig.svf.Audio().CallProcess(8, 8);
         EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 3u);
     }
+}
+
+TEST(StateVariableFilter, CallsWithoutSamplesCountNothingTowardTheRingOut) {
+    // At rest after start, the idle function must cover a whole block of
+    // samples before it asks to sleep: calls of no sample (or, from a host
+    // that sends nonsense, of fewer) take nothing off the count.
+    Rig rig(64);
+    rig.host.RunBlock(1);  // the start's status events, then one sample
+    for (int32_t k = 0; k < 200; ++k) rig.svf.Audio().CallProcess(1, k % 2 == 0 ? 0 : -3);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+    rig.svf.Audio().CallProcess(1, 62);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+    rig.svf.Audio().CallProcess(63, 1);
+    EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
 }
 
 TEST(StateVariableFilter, OutputsStreamFromEveryEventUntilTheyHaveSettled) {
