@@ -150,7 +150,8 @@ public:
             // move the output (the first pulse, a reset, a wrap from below
             // the range), and every sample of them feeds the edge tests that
             // the next event's calls go on from.
-            if (v == 0.0f && !Streams(PULSE_IN) && !Streams(RESET)) status = ST_CHANGED;
+            if (v == 0.0f && !vx::Streams(*this, PULSE_IN) && !vx::Streams(*this, RESET))
+                status = ST_CHANGED;
             m_amount = ToFixed(v);
             if (m_pins.resolution == kResolutionAuto) {
                 m_quantum = AutoQuantum(m_amount);
@@ -250,11 +251,6 @@ public:
     }
 
 private:
-    bool Streams(int32_t index) {
-        const VXPin* pin = GetPin(index);
-        return pin != nullptr && pin->GetStatus() == ST_STREAMING;
-    }
-
     float CurrentSample(int32_t index) {
         VXPin* pin = GetPin(index);
         return pin ? pin->CurrentSample() : 0.0f;

@@ -67,7 +67,7 @@ public:
         VXPin* freq = GetPin(FREQ);
         if (freq && freq->GetStatus() != ST_STREAMING && !(freq->CurrentSample() > 0.0f) &&
             clock_phase::IncrementFor(freq->CurrentSample(), m_phase_factor).step == 0 &&
-            !Streams(CYCLES) && !Streams(RESET)) {
+            !vx::Streams(*this, CYCLES) && !vx::Streams(*this, RESET)) {
             status = ST_CHANGED;
         }
 
@@ -116,11 +116,6 @@ public:
     }
 
 private:
-    bool Streams(int32_t pin) {
-        const VXPin* p = GetPin(pin);
-        return p != nullptr && p->GetStatus() == ST_STREAMING;
-    }
-
     Variables m_pins;
     clock_phase::Accumulator m_clock;  // phase and cycles since the last impulse
     float m_phase_factor = 0.0f;       // phase increment per sample for an input of 1.0
