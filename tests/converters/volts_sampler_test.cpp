@@ -7,6 +7,7 @@
 // so it shows the sampler's values exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -204,35 +205,40 @@ TEST(VoltsSampler, PendingCallAfterStaticSendsTheCurrentValue) {
 // sends the same mean whether the module sleeps or the host calls on: a
 // host that ignores the request adds no more samples to the period's sum
 // than a sleeping module does. The input streams noise, then holds 0.37
-// from 203 (a level whose float sums round), a call pending at 305.
+// (a level whose long float sums round); the call at 205 ends the period before,
+// the call at 305 sends the mean of the run-out's last call, 205 to 210.
 TEST(VoltsSampler, APendingMeanIsTheSameAsleepOrCalledOn) {
-    std::vector<std::vector<Sent>> runs;
-    for (bool honour : {true, false}) {
-        SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
-        SamplerRig s(5, 1000.0f, honour);
-        s.rig.Set("Sampling Method", "All");
-        s.rig.Set("Sampling Rate (Hz)", 10.0);  // period 100: sends at 5, 105, 205, 305
-        const std::vector<float> noise = vxtest::Noise(203, 9);
-        s.rig.host.SetInputCallback("m", "Volts", [noise](uint32_t clock, float* x, int32_t n) {
-            for (int32_t i = 0; i < n; ++i)
-                x[i] = clock + i < noise.size() ? noise[clock + i] : 0.37f;
-        });
-        VxEvent still{};
-        still.time_stamp = 203;
-        still.type = ET_PIN_UPDATE;
-        still.data1 = ST_STATIC;
-        still.ptr = s.rig.module.Pin(s.rig.module.FindPin("Volts")).info.audio_index;
-        s.rig.host.QueueEvent("m", still);
-        s.RunBlocks(100);
-        EXPECT_GT(s.SleepRequests(), 0u);
-        runs.push_back(s.sent);
-    }
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    ASSERT_GE(runs[0].size(), 4u);
-    EXPECT_EQ(runs[0].back().clock, 305u);
-    for (size_t k = 0; k < runs[0].size(); ++k) {
-        EXPECT_EQ(runs[0][k].clock, runs[1][k].clock) << k;
-        EXPECT_EQ(runs[0][k].volts, runs[1][k].volts) << k;
+    for (uint32_t still : {201u, 203u}) {
+        SCOPED_TRACE("static from " + std::to_string(still));
+        std::vector<float> x = vxtest::Noise(400, 9);
+        std::fill(x.begin() + still, x.end(), 0.37f);
+        std::vector<std::vector<Sent>> runs;
+        for (bool honour : {true, false}) {
+            SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
+            SamplerRig s(5, 1000.0f, honour);
+            s.rig.Set("Sampling Method", "All");
+            s.rig.Set("Sampling Rate (Hz)", 10.0);  // period 100: sends at 5, 105, 205, 305
+            s.rig.host.SetInputCallback("m", "Volts", [x](uint32_t clock, float* out, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) out[i] = x[std::min<size_t>(clock + i, 399)];
+            });
+            VxEvent notice{};
+            notice.time_stamp = still;
+            notice.type = ET_PIN_UPDATE;
+            notice.data1 = ST_STATIC;
+            notice.ptr = s.rig.module.Pin(s.rig.module.FindPin("Volts")).info.audio_index;
+            s.rig.host.QueueEvent("m", notice);
+            s.RunBlocks(100);
+            EXPECT_GT(s.SleepRequests(), 0u);
+            runs.push_back(s.sent);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        ASSERT_GE(runs[0].size(), 4u);
+        EXPECT_EQ(runs[0].back().clock, 305u);
+        EXPECT_EQ(runs[0].back().volts, Expected(x, "All", 205, 210));
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            EXPECT_EQ(runs[0][k].clock, runs[1][k].clock) << k;
+            EXPECT_EQ(runs[0][k].volts, runs[1][k].volts) << k;
+        }
     }
 }
 

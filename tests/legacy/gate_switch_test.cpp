@@ -189,6 +189,23 @@ TEST(GateSwitch, StaysAwakeWhileAStreamingSignalCanEndTheSilence) {
     }
 }
 
+// An open gate passing a static input that falls to 0: only an event can
+// change the output now, so the switch winds down and sleeps after a block.
+TEST(GateSwitch, AnOpenGatePassingAStaticInputSleepsOnceItFallsSilent) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    rig.Set("Gate", 10.0);
+    rig.Set("Input", 5.0);
+    rig.Record("Output");
+    rig.host.Run(128);
+    rig.Set("Input", 0.0);
+    rig.host.Run(256);
+    std::vector<uint32_t> sleeps;
+    for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
+    EXPECT_EQ(sleeps, std::vector<uint32_t>{192});
+    EXPECT_EQ(rig.Out("Output")[127], 0.5f);
+    EXPECT_EQ(rig.Out("Output")[128], 0.0f);
+}
+
 // Silent from the start (Input 0 V, Gate closed): the first block is already
 // a whole block of silence, so the switch asks to sleep in its first call,
 // and only there.
