@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "midi_file.h"
 #include "tool_harness.h"
 
 namespace tooltest {
@@ -91,7 +92,9 @@ TEST(ToolSilentOutput, FollowsTheSilenceUpstreamToWhereItStarts) {
         std::string wires;
         std::string record;
         std::string warning;
+        std::string inputs = "";  // further members, each ending with ','
     };
+    const std::string keys = std::string(VX_MODULE_DIR) + "/midi_to_control.vxm";
     const Case cases[] = {
         {"osc without Active, through two filters",
          R"("osc": {"module": ")" + OscPath() +
@@ -132,6 +135,21 @@ TEST(ToolSilentOutput, FollowsTheSilenceUpstreamToWhereItStarts) {
          R"(["x.Out", "c.In"], ["z.Out", "y.In"], ["y.Out", "c.Extra In"])", "c.Out",
          "warning: c.Out is 0 for the whole render; the silence starts at z: 'Gain', 'Extra In' "
          "are unwired and 0 V\n"},
+        {"of two silent sources equally far, the first input's",
+         fixture("x", R"("Gain": 0, "Extra In": 1)") + ", " + fixture("z", R"("Gain": 0)") +
+             ", " + fixture("c", R"("Gain": 1)"),
+         R"(["x.Out", "c.In"], ["z.Out", "c.Extra In"])", "c.Out",
+         "warning: c.Out is 0 for the whole render; the silence starts at x: 'Gain' is unwired "
+         "and 0 V\n"},
+        {"a source with one sounding wire into the chain is not followed",
+         R"("keys": {"module": ")" + keys + R"("}, "osc": {"module": ")" + OscPath() +
+             R"(", "pins": {"Pulse Width": 1, "Sync Phase In": 1, "Soft Sync": 1}}, )" +
+             fixture("c", R"("Gain": 1, "Extra In": 1)"),
+         R"(["keys.Gate", "osc.Active"], ["keys.Pitch", "osc.Pitch"], ["osc.Output", "c.In"])",
+         "c.Out",
+         "warning: c.Out is 0 for the whole render; the silence starts at osc: 'Initial Phase' "
+         "is unwired and 0 V\n",
+         R"("inputs": {"keys.MIDI In": {"midi": "bend.mid"}},)"},
         {"the recorded instance silences it itself",
          fixture("a", "") + ", " + fixture("b", R"("Gain": 1, "Extra In": 1)") + ", " +
              fixture("c", R"("Gain": 0, "Extra In": 1)"),
@@ -141,8 +159,10 @@ TEST(ToolSilentOutput, FollowsTheSilenceUpstreamToWhereItStarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TempDir dir;
-        WriteText(dir / "p.json", R"({"length": {"samples": 512}, "instances": {)" +
-                                      c.instances + R"(}, "wires": [)" + c.wires +
+        // A pitch bend and no note: keys' Pitch moves while its Gate stays 0.
+        vxtool::WriteMidiFile(dir / "bend.mid", {{0, 0x7F00E0}}, 44100, 512);
+        WriteText(dir / "p.json", "{" + c.inputs + R"( "length": {"samples": 512},
+            "instances": {)" + c.instances + R"(}, "wires": [)" + c.wires +
                                       R"(], "record": [")" + c.record + "\"]}");
         const ToolResult r = RunTool({"render", dir / "p.json", "-o", dir / "out"});
         ASSERT_EQ(r.exit_code, 0) << r.err;
