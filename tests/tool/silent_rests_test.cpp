@@ -89,9 +89,13 @@ TEST(ToolSilentRests, EveryRestFallsSilentAtEveryBlockSize) {
                     << "note " << n.key << " at " << n.on;
             }
         ExpectSilentRests(sound, notes, kRate);
-        const LoudestRest loudest = Loudest(sound, QuietStretches(notes, length, kRate));
-        std::printf("blocks of %d: loudest rest %.3g (%s)\n", block, loudest.peak,
-                    loudest.where.c_str());
+        const std::vector<QuietStretch> quiet = QuietStretches(notes, length, kRate);
+        size_t loud = 0;
+        for (const QuietStretch& q : quiet)
+            loud += Loudest(sound, {q}).peak >= kSilence ? 1 : 0;
+        const LoudestRest loudest = Loudest(sound, quiet);
+        std::printf("blocks of %d: %zu of %zu quiet stretches at or above %g, loudest %.3g (%s)\n",
+                    block, loud, quiet.size(), kSilence, loudest.peak, loudest.where.c_str());
     }
 }
 
