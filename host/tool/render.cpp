@@ -207,6 +207,8 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     std::vector<MidiFeed> midi_feeds;
     Recordings recordings;
     Build(*host, patch, search, *files, progress_out, midi_feeds, recordings);
+    WiredSilence wired;
+    wired.Watch(*host);
     // The WAVs are streamed to disk, so any length fits in memory; but a WAV's
     // sizes are 32-bit words: refuse what it cannot hold rather than fail
     // halfway.
@@ -269,7 +271,7 @@ std::vector<std::string> Render(const RenderOptions& options, std::ostream& prog
     for (const Recording& r : recordings) {
         if (r.midi) continue;
         const std::string warning =
-            SilentOutputWarning(host->GetInstance(r.instance), r.pin, r.silence);
+            SilentOutputWarning(host->GetInstance(r.instance), r.pin, r.silence, wired);
         if (!warning.empty()) progress_out << warning << '\n';
     }
     if (options.panel_out != nullptr) *options.panel_out << panel_lines.str();

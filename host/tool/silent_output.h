@@ -1,13 +1,20 @@
 // A recorded audio output that is 0 for the whole render is most often a
 // module left switched off (an "Active" or gate input nobody set) rather than
 // what the user meant: the render succeeds, with a warning that names the
-// output and, when they are few, the inputs that may be the cause.
+// output and where its silence starts. The silence is followed back along the
+// wires to the furthest instance upstream whose outputs into the chain are
+// all 0 for the whole render, and the warning names that instance's unwired
+// inputs at 0 V, when they are few, as the likely cause.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "vx_host/host.h"
 #include "vx_host/instance.h"
 
 namespace vxtool {
@@ -32,12 +39,33 @@ private:
     bool m_silent = true;
 };
 
+// A SilenceWatch on every audio output that a wire leads from, so that the
+// silence of a recorded output can be followed upstream.
+class WiredSilence {
+public:
+    // Watches the wired audio outputs of every instance from the next block
+    // on (after the wires are made, before the render runs).
+    void Watch(vxhost::Host& host);
+    // Whether the output (table index) was watched and 0 for the whole render.
+    bool Silent(const vxhost::Instance& instance, int32_t pin) const;
+
+private:
+    // Keyed by instance and pin; a map keeps each watch where the host's
+    // sink points.
+    std::map<std::pair<const vxhost::Instance*, int32_t>, SilenceWatch> m_watches;
+};
+
 // "warning: <instance>.<pin> is 0 for the whole render" when the watched
-// stream was silent, followed by "; <instance>'s unwired inputs at 0 V:
-// '<name>', ..." when the instance has one to kMaxSuspectInputs input pins
-// of volts (audio or float, with an audio side) that nothing wires or feeds
-// and whose value is 0. "" when a sample is not 0, or none was recorded.
+// stream was silent, then where the silence starts: the furthest instance
+// upstream whose wired outputs into the chain were all 0 too (of equally
+// far ones, the first reached through the inputs in table order). When that
+// is another instance: "; the silence starts at <source>". Then, when the
+// instance where it starts has one to kMaxSuspectInputs input pins of volts
+// (audio or float, with an audio side) that nothing wires or feeds and whose
+// value is 0: ": '<name>' is unwired and 0 V" (": '<a>', '<b>' are ..."),
+// after "; <instance>" when the silence starts at the recorded instance
+// itself. "" when a sample is not 0, or none was recorded.
 std::string SilentOutputWarning(const vxhost::Instance& instance, const std::string& pin,
-                                const SilenceWatch& watch);
+                                const SilenceWatch& watch, const WiredSilence& wired);
 
 }  // namespace vxtool

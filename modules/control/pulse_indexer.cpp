@@ -145,8 +145,13 @@ public:
         switch (pin->GetIndex()) {
         case STEP_AMOUNT: {
             const float v = Limited(CurrentSample(STEP_AMOUNT));
-            // Nothing moves with a step of 0: no need to keep streaming.
-            if (v == 0.0f) status = ST_CHANGED;
+            // Nothing moves with a step of 0 while no pulse and no reset
+            // streams: no need to keep streaming. Pulses of a step of 0 still
+            // move the output (the first pulse, a reset, a wrap from below
+            // the range), and every sample of them feeds the edge tests that
+            // the next event's calls go on from.
+            if (v == 0.0f && !vx::Streams(*this, PULSE_IN) && !vx::Streams(*this, RESET))
+                status = ST_CHANGED;
             m_amount = ToFixed(v);
             if (m_pins.resolution == kResolutionAuto) {
                 m_quantum = AutoQuantum(m_amount);

@@ -52,16 +52,23 @@ public:
         VXPin* reset = GetPin(RESET);
         if (reset && !(m_last_reset > 0.0f) && reset->CurrentSample() > 0.0f) m_clock.Restart();
 
-        // A static "Freq" at or below 0 (or NaN) winds the clock down. A
-        // streaming one may pass through 0 at this moment and carries on.
-        VXPin* freq = GetPin(FREQ);
-        if (freq && freq->GetStatus() != ST_STREAMING && !(freq->CurrentSample() > 0.0f)) {
-            status = ST_CHANGED;
-        }
-
         VXPin* mode = GetPin(MODE);
         if (mode && mode->GetStatus() == ST_CHANGED) {
             m_phase_factor = clock_phase::PhaseFactor(SampleRate(), m_pins.mode);
+        }
+
+        // A static "Freq" at or below 0 (or NaN) winds the clock down, once
+        // nothing can move the outputs any more: the phase stands still (a
+        // negative frequency runs it backwards and keeps it running), and
+        // neither "Cycles" (which may fire the impulse of a standing clock)
+        // nor "Reset" (whose value at each call a later notification looks
+        // back at) streams. A streaming "Freq" may pass through 0 at this
+        // moment and carries on.
+        VXPin* freq = GetPin(FREQ);
+        if (freq && freq->GetStatus() != ST_STREAMING && !(freq->CurrentSample() > 0.0f) &&
+            clock_phase::IncrementFor(freq->CurrentSample(), m_phase_factor).step == 0 &&
+            !vx::Streams(*this, CYCLES) && !vx::Streams(*this, RESET)) {
+            status = ST_CHANGED;
         }
 
         for (int32_t out : {CLOCK, IMPULSE}) {

@@ -171,7 +171,10 @@ void VoltsSampler::StaticStartEnd(int32_t buffer_offset, int32_t sampleFrames) {
 }
 
 void VoltsSampler::StaticAll(int32_t buffer_offset, int32_t sampleFrames) {
-    SampleAll(buffer_offset, sampleFrames);
+    // Once the run-out is over the module has asked to sleep: a host that
+    // calls on all the same adds nothing to the period's sum, as a sleeping
+    // module adds nothing, so that a pending call sends the same mean.
+    if (m_remaining > 0) SampleAll(buffer_offset, sampleFrames);
     RunOut(sampleFrames);
 }
 

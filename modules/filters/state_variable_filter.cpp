@@ -3,14 +3,15 @@
 // "Pitch" sets the cutoff (one volt per octave, 440 Hz at 5 volts, or one
 // volt per kHz), "Resonance" the damping (4 dB per volt, or Q directly). Both
 // become coefficients every "Resolution" samples, and only when they changed.
-// When "Signal" stops streaming the filter runs one more block and then asks
-// the host to let it sleep.
+// When "Signal" stops streaming the filter rings out: its outputs stream on
+// until they have settled for a whole block, then report static, and the
+// filter asks the host to let it sleep.
 
 #include <cstdint>
 
 #include "svf_math.h"
 #include "vx_sdk2/VXModule_base.h"
-#include "vx_sdk2/idle_countdown.h"
+#include "vx_sdk2/block_countdown.h"
 #include "vx_sdk2/pin_table.h"
 #include "vx_sdk2/vx_export.h"
 
@@ -80,13 +81,14 @@ public:
         m_last_pitch = kRecompute;
         m_last_res = kRecompute;
 
-        // Only "Signal" decides: the outputs follow its status, and a static
-        // signal lets the filter run out one block and sleep.
+        // Only "Signal" decides: a streaming signal keeps the filter
+        // streaming, a static one lets it ring out and then sleep. Either
+        // way the outputs stream from here: a new signal value, pitch or
+        // resonance may set the filter ringing, and only the ring-out tells
+        // when they have settled.
         const VXPin* signal = GetPin(SIGNAL);
         const int32_t status = signal ? signal->GetStatus() : ST_STATIC;
-        for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
-            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(SampleClock(), status);
-        }
+        ReportOutputs(SampleClock(), ST_STREAMING);
 
         const bool khz = m_pins.freq_scale != SCALE_OCTAVE;
         if (status == ST_STREAMING) {
@@ -115,7 +117,7 @@ public:
     }
 
     // Streaming process functions, one per pitch scale, and their idle
-    // variants that run out one block and then ask to sleep.
+    // variants that ring out and then ask to sleep.
     void process_octave(int32_t buffer_offset, int32_t sampleFrames) {
         Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
     }
@@ -123,15 +125,67 @@ public:
         Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
     }
     void process_octave_idle(int32_t buffer_offset, int32_t sampleFrames) {
-        Filter<SCALE_OCTAVE>(buffer_offset, sampleFrames);
-        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+        RingOutThenHold<SCALE_OCTAVE>(buffer_offset, sampleFrames);
     }
     void process_khz_idle(int32_t buffer_offset, int32_t sampleFrames) {
-        Filter<SCALE_KHZ>(buffer_offset, sampleFrames);
-        vx::CountDownToSleep(*this, m_idle_count, sampleFrames);
+        RingOutThenHold<SCALE_KHZ>(buffer_offset, sampleFrames);
     }
 
 private:
+    void ReportOutputs(uint32_t clock, int32_t status) {
+        for (int32_t out = LOWPASS; out <= BANDREJECT; ++out) {
+            if (VXPin* pin = GetPin(out)) pin->TransmitStatus(clock, status);
+        }
+        m_outputs_static = status != ST_STREAMING;
+    }
+
+    // The idle variants: the filter runs until its outputs have settled for
+    // the static signal (RingOut), then reports them static and asks to
+    // sleep on every call. A host that calls on all the same gets the
+    // outputs held, as a host that lets the filter sleep holds them, and the
+    // state stays as it was: both go on alike from the next status event.
+    template <FreqScale kScale>
+    void RingOutThenHold(int32_t buffer_offset, int32_t sampleFrames) {
+        if (m_outputs_static) {
+            Hold(buffer_offset, sampleFrames);
+        } else {
+            Filter<kScale>(buffer_offset, sampleFrames);
+            RingOut(buffer_offset, sampleFrames);
+        }
+        if (m_outputs_static) CallHost(HM_SLEEP);
+    }
+
+    // The countdown of the ring-out: a block of samples from the status
+    // event, restarted at every sample whose outputs have not yet settled.
+    // Once it has run out, every output has stayed within svf::kSettled of
+    // its steady state for a whole block: they report static from the next
+    // sample on. A filter whose state is NaN or infinite never settles and
+    // streams on.
+    void RingOut(int32_t buffer_offset, int32_t sampleFrames) {
+        int32_t settled = 0;  // settled samples at the end of the stretch
+        while (settled < sampleFrames && SettledAt(buffer_offset + sampleFrames - 1 - settled))
+            ++settled;
+        if (settled < sampleFrames) m_idle_count = BlockSize();
+        if (vx::CountDownFrames(m_idle_count, settled))
+            ReportOutputs(SampleClock() + uint32_t(sampleFrames), ST_STATIC);
+    }
+
+    // The last sample of every output again, from the state that made it.
+    void Hold(int32_t buffer_offset, int32_t sampleFrames) {
+        const float low = m_low, high = m_high, band = m_band, reject = m_high + m_low;
+        for (int32_t i = buffer_offset; i < buffer_offset + sampleFrames; ++i) {
+            m_pins.lowpass[i] = low;
+            m_pins.highpass[i] = high;
+            m_pins.bandpass[i] = band;
+            m_pins.bandreject[i] = reject;
+        }
+    }
+
+    bool SettledAt(int32_t i) const {
+        return svf::settled(m_pins.signal[i], m_pins.lowpass[i], m_pins.highpass[i],
+                            m_pins.bandpass[i], m_pins.bandreject[i]);
+    }
+
     // The recursion over one stretch, with a coefficient refresh every
     // "Resolution" samples. The state lives in locals during the loop.
     template <FreqScale kScale>
@@ -211,7 +265,9 @@ private:
     float m_last_res = kRecompute;
     float m_hz = 0.0f;  // cutoff from the last pitch computation
     uint16_t m_refresh_count = 1;  // samples left until the next refresh
-    int32_t m_idle_count = 0;  // samples the idle variant runs before it sleeps
+    int32_t m_idle_count = 0;  // settled samples the idle variant runs before it sleeps
+    // The outputs last reported static: the filter has settled and holds.
+    bool m_outputs_static = false;
 };
 
 const vx::Identity kIdentity = {

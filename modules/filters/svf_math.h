@@ -1,7 +1,8 @@
 // The state-variable filter's coefficient math: pitch to cutoff on both
 // scales, resonance to damping, and the largest frequency coefficient the
-// recursion stays stable with. Plain functions on floats, no framework types,
-// so that each can be checked on its own.
+// recursion stays stable with; and when its outputs have settled after the
+// input stopped. Plain functions on floats, no framework types, so that each
+// can be checked on its own.
 //
 // Every step is 32-bit float arithmetic, rounded after each operation (the
 // build uses SSE2, so no extended precision sneaks in); the two places that
@@ -87,6 +88,22 @@ inline float frequency_limit(float q) {
     const float root = static_cast<float>(std::sqrt(static_cast<double>(q * q + 8.0f)));
     const float h = (root - q) * 0.5f;
     return ((l + h) - std::fabs(l - h)) * 0.5f;
+}
+
+// How close every output must be to where a static input leaves it, for a
+// whole block, before the filter may stop. A decaying ring turns the outputs
+// about their steady state: a block of samples all within this bound leaves
+// at most about sqrt 2 times it in the ring (low-pass and band-pass swing in
+// quadrature), so the held samples lie within (1 + sqrt 2) x 3e-7 < 1e-6 of
+// anything the ring would still have done.
+constexpr float kSettled = 3e-7f;
+
+// Whether one sample's outputs have settled for the static input x: low-pass
+// and band-reject at x, band-pass and high-pass at 0. A NaN or an infinity
+// anywhere (an input of infinity included) never settles.
+inline bool settled(float x, float low, float high, float band, float reject) {
+    return std::fabs(low - x) < kSettled && std::fabs(reject - x) < kSettled &&
+           std::fabs(band) < kSettled && std::fabs(high) < kSettled;
 }
 
 }  // namespace svf

@@ -2,7 +2,9 @@
 // follows "Input" while "Gate" is above 0 V and is silent otherwise. It
 // reports Output streaming while a gated non-zero input passes, changed
 // when that stops, and then runs out one block of silence before it asks
-// the host to let it sleep.
+// the host to let it sleep, once only a status event could change the
+// output: while a gate streams, or an open gate passes a streaming input,
+// it stays awake.
 #include <cstdint>
 #include <new>
 
@@ -102,10 +104,21 @@ public:
         ProcessGate(buffer_offset, sampleFrames);
         if (m_wind_downs != chosen) return;
         legacy::CountDownToSleep(*this, m_idle_count, sampleFrames,
-                                 m_output_status < ST_STREAMING);
+                                 m_output_status < ST_STREAMING && OnlyAnEventCanChangeOutput());
     }
 
 private:
+    // A static gate that is closed silences any input; one that is open
+    // passes a static input as it stands. Either way only a status event
+    // can change the output, and an event wakes the module.
+    bool OnlyAnEventCanChangeOutput() {
+        const legacy::VXPin* gate = GetPin(GATE);
+        const legacy::VXPin* input = GetPin(INPUT);
+        if (gate != nullptr && gate->GetStatus() == ST_STREAMING) return false;
+        const bool closed = !(m_prev_gate > 0.0f);
+        return closed || input == nullptr || input->GetStatus() != ST_STREAMING;
+    }
+
     void Report() {
         if (legacy::VXPin* out = GetPin(OUTPUT)) out->TransmitStatus(SampleClock(), m_output_status);
     }

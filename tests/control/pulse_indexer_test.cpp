@@ -587,13 +587,20 @@ TEST(PulseIndexer, StatusIdleAndSleep) {
                  rig.Feed("Pulse In", Pulses(100, 10, 40));  // 10, 50, 90
              },
              256, {{10, ST_CHANGED}, {50, ST_CHANGED}, {90, ST_CHANGED}}, {128}},
-            {"a step of exactly 0 chooses the idle function while pulses stream",
+            {"a step of exactly 0 keeps the full function while pulses stream: no sleep",
              [](ModuleRig& rig) {
                  rig.Feed("Pulse In", Pulses(1000, 10, 40));
                  rig.host.Run(128);
                  rig.Set("Step Amount", 0.0);
              },
-             128, {{50, ST_CHANGED}, {90, ST_CHANGED}}, {128}},
+             128, {{50, ST_CHANGED}, {90, ST_CHANGED}}, {}},
+            {"a step of exactly 0 with pulse and reset static sleeps while Start streams",
+             [](ModuleRig& rig) {
+                 rig.Feed("Start", std::vector<float>(1000, 0.2f));
+                 rig.host.Run(128);
+                 rig.Set("Step Amount", 0.0);
+             },
+             128, {}, {128}},
             {"Reset streaming alone keeps the full function: no sleep",
              [](ModuleRig& rig) {
                  rig.Set("Start", 2.0);
@@ -622,6 +629,43 @@ TEST(PulseIndexer, StatusIdleAndSleep) {
              128, {{10, ST_CHANGED}, {50, ST_CHANGED}, {90, ST_CHANGED}, {128, ST_CHANGED}},
              {128, 256}},
         });
+}
+
+TEST(PulseIndexer, AStepOfZeroStillHearsTheFirstPulseAndResets) {
+    // A step of 0 leaves a stepping position where it is, but the first
+    // pulse still puts the output at Start, and a reset edge puts it back
+    // there: a module asleep would miss both. Start 2 V, End 9 V.
+    std::vector<float> pulses(2000, 0.0f), resets(2000, 0.0f);
+    for (size_t i : {100u, 101u, 200u, 201u}) pulses[i] = 1.0f;  // to Start, then 3 V
+    for (size_t i : {1200u, 1201u}) resets[i] = 1.0f;
+    const struct {
+        const char* why;
+        bool first_pulse_late;  // no pulse before the step of 0 came
+        size_t at;              // where the output must have moved
+        float volts;
+    } cases[] = {
+        {"the first pulse after the step of 0", true, 600, 2.0f},
+        {"a reset edge after the step of 0", false, 1210, 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ModuleRig rig(kModule);
+        rig.Set("Start", 2.0);
+        rig.Set("End", 9.0);
+        std::vector<float> in = pulses;
+        if (c.first_pulse_late) {
+            in.assign(2000, 0.0f);
+            in[500] = in[501] = 1.0f;
+        }
+        rig.Feed("Pulse In", in);
+        rig.Feed("Reset", resets);
+        rig.Record("Output");
+        rig.host.Run(300);
+        rig.Set("Step Amount", 0.0);  // the last event before the pulses
+        rig.host.Run(1700);
+        EXPECT_EQ(rig.Out("Output")[c.at], OutputOf(int64_t(c.volts) * 10000));
+        EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+    }
 }
 
 TEST(PulseIndexer, OffHoldsTheOutputAtZeroWhateverArrives) {

@@ -454,17 +454,18 @@ TEST(TempoClock, NegativeFrequencyRunsBackwardsAndCountsItsOwnWraps) {
     ExpectBackwardsTenSampleCycles(rig, 300);
 }
 
-TEST(TempoClock, TheIdleBlockOfAStaticNegativeFreqRunsTheClockBackwards) {
-    // A static Freq at or below 0 winds the clock down, but the block it
-    // runs out is computed: -4800 V steps the phase down by 429496740, ten
-    // samples a cycle (see NegativeFrequencyRunsBackwards...), Cycles 1 V.
+TEST(TempoClock, AStaticNegativeFreqKeepsTheClockRunningBackwards) {
+    // A static Freq at or below 0 winds the clock down only where the phase
+    // stands still: -4800 V steps it down by 429496740, ten samples a cycle
+    // (see NegativeFrequencyRunsBackwards...), Cycles 1 V, so the clock runs
+    // on and never asks to sleep (a sleep would freeze it mid-cycle).
     auto rig = Rig(48000.0f, 64);
     RecordBoth(rig);
     rig.Set("Cycles", 1.0);
     rig.Set("Freq", -4800.0);
-    rig.host.Run(64);
-    ExpectBackwardsTenSampleCycles(rig, 64);
-    EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
+    rig.host.Run(300);
+    ExpectBackwardsTenSampleCycles(rig, 300);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
 }
 
 TEST(TempoClock, StatusIdleAndSleep) {
@@ -486,12 +487,36 @@ TEST(TempoClock, StatusIdleAndSleep) {
          "Freq", 0, streaming, NeverSleeps()},
         {"static Freq 0 runs out a block", 64, [](ModuleRig& rig) { rig.host.Run(640); }, "Freq",
          0, changed, SleepAfter(64)},
-        {"static negative Freq runs out a block", 50,
+        {"static negative Freq runs backwards and streams", 50,
          [](ModuleRig& rig) {
              rig.Set("Freq", -10.0);
              rig.host.Run(500);
          },
+         "Freq", 0, streaming, NeverSleeps()},
+        {"static negative Freq too slow to move the phase runs out a block", 50,
+         [](ModuleRig& rig) {
+             rig.Set("Freq", -1e-6);  // 2^32 / 44100 x 1e-6 truncates to 0
+             rig.host.Run(500);
+         },
          "Freq", 0, changed, SleepAfter(50)},
+        {"static Freq 0 with Cycles streaming keeps running", 64,
+         [](ModuleRig& rig) {
+             rig.Feed("Cycles", std::vector<float>(1000, 0.0f));
+             rig.host.Run(640);
+         },
+         "Mode", 0, streaming, NeverSleeps()},  // the last of the start events
+        {"static Freq 0 with Reset streaming keeps running", 64,
+         [](ModuleRig& rig) {
+             rig.Feed("Reset", std::vector<float>(1000, 0.0f));
+             rig.host.Run(640);
+         },
+         "Mode", 0, streaming, NeverSleeps()},  // the last of the start events
+        {"Cycles ending its stream lets a standing clock wind down", 64,
+         [](ModuleRig& rig) {
+             rig.Feed("Cycles", std::vector<float>(100, 0.0f));
+             rig.host.Run(640);
+         },
+         "Cycles", 100, changed, SleepAfter(64)},
         {"streaming Freq that is 0 at the notification keeps running", 64,
          [ramp](ModuleRig& rig) {
              rig.Feed("Freq", ramp);

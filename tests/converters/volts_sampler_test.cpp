@@ -7,6 +7,7 @@
 // so it shows the sampler's values exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,14 @@ struct Sent {
 // sends is collected with its clock (at most one per block, so the value is
 // read from the pin after the block).
 struct SamplerRig {
-    SamplerRig(int32_t block, float sample_rate = 1000.0f)
-        : rig("volts_to_choice.vxm", vxtest::RigConfig(sample_rate, block)) {}
+    SamplerRig(int32_t block, float sample_rate = 1000.0f, bool honour_sleep = true)
+        : rig("volts_to_choice.vxm", Config(sample_rate, block, honour_sleep)) {}
+
+    static vxhost::HostConfig Config(float sample_rate, int32_t block, bool honour_sleep) {
+        vxhost::HostConfig config = vxtest::RigConfig(sample_rate, block);
+        config.honour_sleep = honour_sleep;
+        return config;
+    }
 
     void RunBlocks(int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
@@ -191,6 +198,47 @@ TEST(VoltsSampler, PendingCallAfterStaticSendsTheCurrentValue) {
         const auto sends = s.Sends().size();
         s.RunBlocks(40);
         EXPECT_EQ(s.Sends().size(), sends);
+    }
+}
+
+// The periodic call still pending when the run-out of a static input ends
+// sends the same mean whether the module sleeps or the host calls on: a
+// host that ignores the request adds no more samples to the period's sum
+// than a sleeping module does. The input streams noise, then holds 0.37
+// (a level whose long float sums round); the call at 205 ends the period before,
+// the call at 305 sends the mean of the run-out's last call, 205 to 210.
+TEST(VoltsSampler, APendingMeanIsTheSameAsleepOrCalledOn) {
+    for (uint32_t still : {201u, 203u}) {
+        SCOPED_TRACE("static from " + std::to_string(still));
+        std::vector<float> x = vxtest::Noise(400, 9);
+        std::fill(x.begin() + still, x.end(), 0.37f);
+        std::vector<std::vector<Sent>> runs;
+        for (bool honour : {true, false}) {
+            SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
+            SamplerRig s(5, 1000.0f, honour);
+            s.rig.Set("Sampling Method", "All");
+            s.rig.Set("Sampling Rate (Hz)", 10.0);  // period 100: sends at 5, 105, 205, 305
+            s.rig.host.SetInputCallback("m", "Volts", [x](uint32_t clock, float* out, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) out[i] = x[std::min<size_t>(clock + i, 399)];
+            });
+            VxEvent notice{};
+            notice.time_stamp = still;
+            notice.type = ET_PIN_UPDATE;
+            notice.data1 = ST_STATIC;
+            notice.ptr = s.rig.module.Pin(s.rig.module.FindPin("Volts")).info.audio_index;
+            s.rig.host.QueueEvent("m", notice);
+            s.RunBlocks(100);
+            EXPECT_GT(s.SleepRequests(), 0u);
+            runs.push_back(s.sent);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        ASSERT_GE(runs[0].size(), 4u);
+        EXPECT_EQ(runs[0].back().clock, 305u);
+        EXPECT_EQ(runs[0].back().volts, Expected(x, "All", 205, 210));
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            EXPECT_EQ(runs[0][k].clock, runs[1][k].clock) << k;
+            EXPECT_EQ(runs[0][k].volts, runs[1][k].volts) << k;
+        }
     }
 }
 

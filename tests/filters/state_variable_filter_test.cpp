@@ -49,16 +49,19 @@ std::vector<float> Impulse(size_t n) {
 
 // One filter in a host of its own, every output recorded.
 struct Rig {
-    explicit Rig(int32_t block_size = 64, bool transcript = true)
-        : host(Config(block_size, transcript)), svf(host.AddInstance(ModulePath(), "svf")) {
+    // honour_sleep off: the host keeps calling a filter that asked to sleep.
+    explicit Rig(int32_t block_size = 64, bool transcript = true, bool honour_sleep = true)
+        : host(Config(block_size, transcript, honour_sleep)),
+          svf(host.AddInstance(ModulePath(), "svf")) {
         for (const char* out : kOutputs) host.RecordOutput("svf", out);
     }
 
-    static vxhost::HostConfig Config(int32_t block_size, bool transcript) {
+    static vxhost::HostConfig Config(int32_t block_size, bool transcript, bool honour_sleep) {
         vxhost::HostConfig c;
         c.sample_rate = kRate;
         c.block_size = block_size;
         c.record_transcript = transcript;
+        c.honour_sleep = honour_sleep;
         return c;
     }
 
@@ -441,11 +444,177 @@ std::vector<TranscriptEntry> Entries(const Rig& rig) {
     return out;
 }
 
+// The clock right after the first process call from clock `from` on that
+// asked to sleep: from there on the host holds the outputs. 0 when none
+// asked.
+uint32_t SleepClock(const Rig& rig, uint32_t from) {
+    const TranscriptEntry* call = nullptr;
+    for (const TranscriptEntry& e : Entries(rig)) {
+        if (e.kind == EntryKind::Process) call = &e;
+        if (e.kind == EntryKind::Request && e.opcode == HM_SLEEP && call != nullptr &&
+            call->clock >= from)
+            return call->clock + uint32_t(call->frames);
+    }
+    return 0;
+}
+
+// The outputs' status reports, one per clock at which all four reported the
+// same status; a report of one output alone fails the test.
+struct Report {
+    uint32_t clock;
+    int32_t status;
+    bool operator==(const Report& o) const { return clock == o.clock && status == o.status; }
+};
+std::ostream& operator<<(std::ostream& out, const Report& r) {
+    return out << "{" << r.clock << ", " << r.status << "}";
+}
+std::vector<Report> OutputReports(const Rig& rig) {
+    const auto statuses = rig.Requests(HM_PIN_STATUS);
+    std::vector<Report> reports;
+    EXPECT_EQ(statuses.size() % 4, 0u);
+    for (size_t k = 0; k + 3 < statuses.size(); k += 4) {
+        for (size_t j = 0; j < 4; ++j) {
+            EXPECT_EQ(statuses[k + j].index, LOWPASS + int32_t(j)) << "request " << k + j;
+            EXPECT_EQ(statuses[k + j].value, statuses[k].value) << "request " << k + j;
+            EXPECT_EQ(statuses[k + j].ptr, statuses[k].ptr) << "request " << k + j;
+        }
+        reports.push_back({uint32_t(statuses[k].ptr), statuses[k].value});
+    }
+    return reports;
+}
+
+// Where a static input x leaves each output: low-pass and band-reject at x,
+// band-pass and high-pass at 0 (the recursion's fixed point).
+float SteadyState(const char* output, float x) {
+    const std::string name = output;
+    return name == "Lowpass" || name == "Bandreject" ? x : 0.0f;
+}
+
+// Samples [from, to) of every output lie within tolerance of their steady
+// state for the static input x; the first that does not, or -1.
+int64_t FirstUnsettled(const Rig& rig, float x, size_t from, size_t to, double tolerance) {
+    for (size_t i = from; i < to; ++i)
+        for (const char* out : kOutputs)
+            if (!(std::fabs(double(rig.Out(out)[i]) - SteadyState(out, x)) <= tolerance))
+                return int64_t(i);
+    return -1;
+}
+
+// One ring-out case: the filter's setting and block size, and how "Signal"
+// turns static at clock `stop`: after streaming noise (to 0 V), or as a step
+// from 0 V to `level` volts.
+struct RingOut {
+    const char* why;
+    Setting setting;
+    int32_t block;
+    size_t stop;
+    double level;  // 0: noise until stop
+};
+
+const RingOut kRingOuts[] = {
+    {"500 Hz, Q 1.5, blocks of 64", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1000, 0.0},
+    {"the same, stops inside a block", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1013, 0.0},
+    {"blocks of 16", {"1 Volt/kHz", "Q", 0.5, 1.5}, 16, 1000, 0.0},
+    {"blocks of one sample", {"1 Volt/kHz", "Q", 0.5, 1.5}, 1, 1000, 0.0},
+    {"blocks of two samples", {"1 Volt/kHz", "Q", 0.5, 1.5}, 2, 1001, 0.0},
+    {"blocks of 256", {"1 Volt/kHz", "Q", 0.5, 1.5}, 256, 1000, 0.0},
+    {"a step to 3 V", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 1000, 3.0},
+    {"110 Hz, Q 30: a ring of seconds", {"1 Volt/Octave", "Q", 3.0, 30.0}, 64, 1000, 0.0},
+    {"a step to -2 V at 110 Hz, Q 30", {"1 Volt/Octave", "Q", 3.0, 30.0}, 64, 1000, -2.0},
+    {"octave scale, 4 dB per volt", {"1 Volt/Octave", "1 Volt/4 dB", 6.0, 2.0}, 37, 500, 0.0},
+    {"at rest: nothing rings", {"1 Volt/kHz", "Q", 0.5, 1.5}, 64, 0, 0.0},
+};
+
+// What "Signal" carries in one case, sample by sample: noise until stop
+// (or 0 V before a step), then the static level, and from wake on noise
+// again.
+std::vector<float> SignalOf(const RingOut& c, size_t wake, size_t length) {
+    std::vector<float> x(length, float(c.level / 10.0));
+    const std::vector<float> noise = Noise(length);
+    for (size_t i = 0; i < c.stop; ++i) x[i] = c.level == 0.0 ? noise[i] : 0.0f;
+    for (size_t i = wake; i < length; ++i) x[i] = noise[i];
+    return x;
+}
+
+// The filter's run for one case, length samples: "Signal" turns static at
+// c.stop and streams noise again from wake. With `streaming`, the same
+// samples stream all the way: the filter never stops.
+void RunRingOut(Rig& rig, const RingOut& c, size_t wake, size_t length, bool streaming = false) {
+    Apply(rig, c.setting);
+    const std::vector<float> x = SignalOf(c, wake, length);
+    if (streaming) {
+        rig.Feed("Signal", x);
+        rig.host.Run(int64_t(length));
+        return;
+    }
+    if (c.level == 0.0 && c.stop > 0) rig.Feed("Signal", {x.begin(), x.begin() + c.stop});
+    rig.host.Run(int64_t(c.stop));
+    if (c.level != 0.0) rig.Set("Signal", c.level);
+    rig.host.Run(int64_t(wake - c.stop));
+    rig.Feed("Signal", {x.begin() + wake, x.end()});
+    rig.host.Run(int64_t(length - wake));
+}
+
+TEST(StateVariableFilter, AStaticSignalRingsOutThenSleepsWithinAMillionthOfTheRing) {
+    // Once "Signal" turns static the outputs stream on (status and samples)
+    // until every one of them has lain within 1e-6 of its steady state for
+    // a whole block; then they report static and the filter asks to sleep.
+    // What the host holds then lies within 1e-6 of what the same filter
+    // gives when the same samples keep streaming. A host that calls on after
+    // the request gets the same held samples, and both go on alike when
+    // "Signal" streams again.
+    const size_t wake = 6 * 44100, length = wake + 4000;
+    for (const RingOut& c : kRingOuts) {
+        SCOPED_TRACE(c.why);
+        Rig asleep(c.block), called(c.block, true, false), streaming(c.block, false);
+        RunRingOut(asleep, c, wake, length);
+        RunRingOut(called, c, wake, length);
+        RunRingOut(streaming, c, wake, length, true);
+
+        const float x = float(c.level / 10.0);
+        const uint32_t sleep = SleepClock(asleep, uint32_t(c.stop));
+        ASSERT_GT(sleep, 0u) << "never slept";
+        ASSERT_LT(sleep, wake);
+        // At least one block after "Signal" turned static, and as long as
+        // the ring needs: the whole block before the sleep settled, the
+        // held sample within 1e-6 of the steady state.
+        EXPECT_GE(sleep, c.stop + size_t(c.block));
+        EXPECT_EQ(FirstUnsettled(asleep, x, sleep - size_t(c.block), sleep, 1e-6), -1);
+        // The outputs stream from "Signal"'s last event until then, and
+        // report static from there.
+        std::vector<Report> reports;
+        for (const Report& r : OutputReports(asleep))
+            if (r.clock >= c.stop && r.clock < wake) reports.push_back(r);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), (Report{uint32_t(c.stop), ST_STREAMING}));
+        EXPECT_EQ(reports.back(), (Report{sleep, ST_STATIC}));
+        for (size_t k = 0; k + 1 < reports.size(); ++k)
+            EXPECT_EQ(reports[k].status, ST_STREAMING) << "report " << k;
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(out);
+            const auto& held = asleep.Out(out);
+            const auto& ring = streaming.Out(out);
+            const auto& ignored = called.Out(out);
+            ASSERT_EQ(held.size(), length);
+            size_t far = 0, differs = 0;
+            for (size_t i = 0; i < wake; ++i) far += std::fabs(held[i] - ring[i]) <= 1e-6 ? 0 : 1;
+            for (size_t i = 0; i < length; ++i) differs += held[i] == ignored[i] ? 0 : 1;
+            EXPECT_EQ(far, 0u) << "samples further than 1e-6 from the ring";
+            EXPECT_EQ(differs, 0u) << "samples where sleep ignored differs";
+        }
+        EXPECT_GT(called.Requests(HM_SLEEP).size(), asleep.Requests(HM_SLEEP).size())
+            << "the host that calls on is asked again";
+        for (const Rig* rig : {&asleep, &called})
+            for (const vxhost::HostPin& pin : rig->svf.Pins())
+                EXPECT_TRUE(vxhost::GuardsIntact(pin.own_buffer)) << pin.info.name;
+    }
+}
+
 // Checks that from the status event of `pin` delivered at `clock` on (and
 // any others delivered with it), the module keeps processing until it has
 // covered at least one block of samples, asks to sleep in the call that
 // completes the block and gets no further call, and installs no other
-// process function meanwhile.
+// process function meanwhile: what a filter at rest does.
 void ExpectRunsOutOneBlockThenSleeps(const Rig& rig, int32_t pin, uint32_t clock,
                                      int32_t block_size) {
     const std::vector<TranscriptEntry> entries = Entries(rig);
@@ -483,80 +652,23 @@ void ExpectRunsOutOneBlockThenSleeps(const Rig& rig, int32_t pin, uint32_t clock
     EXPECT_EQ(sleeps, 1);
 }
 
-TEST(StateVariableFilter, OutputsReportTheStatusOfSignalAtTheEventsClock) {
-    // Start sends one status event per input and setting (six); "Pitch"
-    // streaming does not count, only "Signal" does.
-    struct Change {
-        uint32_t clock;
-        int32_t status;
-    };
-    const struct {
-        const char* name;
-        bool signal_fed;
-        std::vector<Change> expected;
-    } cases[] = {
-        {"signal static, pitch streaming, then a new signal value", false,
-         {{0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STATIC}, {0, ST_STATIC},
-          {0, ST_STATIC}, {128, ST_CHANGED}}},
-        {"signal streaming for 100 samples", true,
-         {{0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING}, {0, ST_STREAMING},
-          {0, ST_STREAMING}, {0, ST_STREAMING}, {100, ST_STATIC}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig(64);
-        rig.Feed("Pitch", std::vector<float>(1000, 0.5f));
-        if (c.signal_fed) rig.Feed("Signal", std::vector<float>(100, 0.5f));
-        rig.host.Run(128);
-        if (!c.signal_fed) rig.Set("Signal", 2.0);
-        rig.host.Run(128);
-
-        const auto statuses = rig.Requests(HM_PIN_STATUS);
-        ASSERT_EQ(statuses.size(), 4 * c.expected.size());
-        for (size_t k = 0; k < statuses.size(); ++k) {
-            const Change& want = c.expected[k / 4];
-            const TranscriptEntry& e = statuses[k];
-            EXPECT_EQ(e.index, LOWPASS + int32_t(k % 4)) << "request " << k;
-            EXPECT_EQ(e.value, want.status) << "request " << k;
-            EXPECT_EQ(uint32_t(e.ptr), want.clock) << "request " << k;
-            EXPECT_EQ(e.clock, want.clock) << "request " << k;
-        }
-    }
-}
-
-TEST(StateVariableFilter, StaticSignalRunsOutOneBlockThenSleepsOnEveryCall) {
-    // Each scale has an idle function of its own: both must run out and sleep.
+TEST(StateVariableFilter, AtRestTheIdleVariantSleepsAfterOneBlockAndOnEveryCall) {
+    // "Signal" static at 0 V from the start: nothing rings, so the filter
+    // runs the one block every static signal gets and sleeps. Each scale has
+    // an idle function of its own.
     const struct {
         const char* freq_scale;
         int32_t block_size;
-        size_t feed;  // samples of streaming "Signal"; 0: static from the start
-        uint32_t static_at;
-    } cases[] = {
-        {"1 Volt/Octave", 64, 0, 0},      // static from the start
-        {"1 Volt/Octave", 64, 128, 128},  // stops at a block boundary
-        {"1 Volt/Octave", 64, 150, 150},  // stops inside a block: the run-out spans two calls
-        {"1 Volt/Octave", 30, 47, 47},
-        {"1 Volt/kHz", 64, 0, 0},
-        {"1 Volt/kHz", 64, 150, 150},
-        {"1 Volt/kHz", 30, 47, 47},
-    };
+    } cases[] = {{"1 Volt/Octave", 64}, {"1 Volt/Octave", 30}, {"1 Volt/kHz", 64},
+                 {"1 Volt/kHz", 30}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.freq_scale) + ", block " + std::to_string(c.block_size) +
-                     ", feed " + std::to_string(c.feed));
+        SCOPED_TRACE(std::string(c.freq_scale) + ", block " + std::to_string(c.block_size));
         Rig rig(c.block_size);
         rig.Set("Freq Scale", c.freq_scale);
-        rig.Set("Pitch", 0.5);  // 500 Hz on the kHz scale, a low note on the other
-        if (c.feed > 0) {
-            rig.Feed("Signal", Noise(c.feed));
-        } else {
-            rig.Set("Signal", 5.0);
-        }
+        rig.Set("Pitch", 0.5);
         rig.host.Run(int64_t(c.block_size) * 10);
-        ExpectRunsOutOneBlockThenSleeps(rig, SIGNAL, c.static_at, c.block_size);
+        ExpectRunsOutOneBlockThenSleeps(rig, SIGNAL, 0, c.block_size);
         EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
-
-        // The run-out still filters: the low-pass output moved.
-        EXPECT_NE(rig.Out("Lowpass")[c.static_at + 1], 0.0f);
 
         // Once asleep, every further call asks again.
         rig.svf.Audio().CallProcess(0, 8);
@@ -565,39 +677,153 @@ TEST(StateVariableFilter, StaticSignalRunsOutOneBlockThenSleepsOnEveryCall) {
     }
 }
 
-TEST(StateVariableFilter, PitchEventsWhileIdleRestartTheRunOutButNeverStream) {
-    // With "Signal" static the filter is asleep after its first block. Any
-    // status event of "Pitch" wakes it for one more block from the event's
-    // clock, with the idle function it already has.
+TEST(StateVariableFilter, CallsWithoutSamplesCountNothingTowardTheRingOut) {
+    // At rest after start, the idle function must cover a whole block of
+    // samples before it asks to sleep: calls of no sample (or, from a host
+    // that sends nonsense, of fewer) take nothing off the count.
+    Rig rig(64);
+    rig.host.RunBlock(1);  // the start's status events, then one sample
+    for (int32_t k = 0; k < 200; ++k) rig.svf.Audio().CallProcess(1, k % 2 == 0 ? 0 : -3);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+    rig.svf.Audio().CallProcess(1, 62);
+    EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+    rig.svf.Audio().CallProcess(63, 1);
+    EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
+}
+
+TEST(StateVariableFilter, OutputsStreamFromEveryEventUntilTheyHaveSettled) {
+    // Start sends one status event per input and setting (six): the outputs
+    // stream from each event, whatever "Signal" does, and report static once
+    // the filter has settled, where it asks to sleep. "Pitch" streaming does
+    // not keep the filter awake; only the ring does.
+    const struct {
+        const char* name;
+        bool signal_fed;
+        uint32_t rest;    // where the filter comes to rest the first time
+        uint32_t change;  // where "Signal" changes next
+    } cases[] = {
+        {"signal static, pitch streaming, then a new signal value", false, 64, 128},
+        {"signal streaming for 100 samples", true, 0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(64);
+        rig.Feed("Pitch", std::vector<float>(4000, 0.5f));
+        if (c.signal_fed) rig.Feed("Signal", std::vector<float>(100, 0.5f));
+        rig.host.Run(128);
+        if (!c.signal_fed) rig.Set("Signal", 2.0);
+        rig.host.Run(2000);
+
+        const uint32_t sleep = SleepClock(rig, c.change);
+        EXPECT_GT(sleep, c.change + 64) << "a step rings for more than a block";
+        std::vector<Report> expected(6, Report{0, ST_STREAMING});
+        if (c.rest > 0) expected.push_back({c.rest, ST_STATIC});
+        expected.push_back({c.change, ST_STREAMING});
+        expected.push_back({sleep, ST_STATIC});
+        EXPECT_EQ(OutputReports(rig), expected);
+        for (const TranscriptEntry& e : rig.Requests(HM_PIN_STATUS))
+            EXPECT_LE(e.clock, uint32_t(e.ptr)) << "a report for a clock gone by";
+    }
+}
+
+TEST(StateVariableFilter, PitchAndResonanceEventsKeepTheRingOutGoing) {
+    // A status event of "Pitch" or "Resonance" while "Signal" is static
+    // restarts the countdown: the filter runs at least one more block from
+    // the event's clock, with the idle function it already has, and sleeps
+    // when it has settled. Asleep at rest, the event wakes it for exactly
+    // one block.
     const int32_t block = 64;
     const struct {
         const char* name;
+        int32_t pin;
         uint32_t clock;  // where the event falls
         void (*trigger)(Rig&, uint32_t clock);
-    } cases[] = {
-        {"queued status event inside a block", 200,
+    } at_rest[] = {
+        {"queued status event inside a block", PITCH, 8008,
          [](Rig& rig, uint32_t clock) {
              VxEvent e{clock, ET_PIN_UPDATE, ST_CHANGED, 0, PITCH, nullptr};
              rig.host.QueueEvent("svf", e);
          }},
-        {"new value at the next block", 192,
+        {"new value at the next block", PITCH, 8000,
          [](Rig& rig, uint32_t) { rig.Set("Pitch", 6.0); }},
-        {"pitch starts streaming", 192,
+        {"pitch starts streaming", PITCH, 8000,
          [](Rig& rig, uint32_t) { rig.Feed("Pitch", Triangle(2000, 500)); }},
+        {"resonance event", RESONANCE, 8040,
+         [](Rig& rig, uint32_t clock) {
+             VxEvent e{clock, ET_PIN_UPDATE, ST_STATIC, 0, RESONANCE, nullptr};
+             rig.host.QueueEvent("svf", e);
+         }},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : at_rest) {
         SCOPED_TRACE(c.name);
         Rig rig(block);
-        rig.Set("Signal", 5.0);
-        rig.host.Run(3 * block);
+        rig.Set("Signal", 5.0);  // a step at the start: rings, then rests
+        rig.host.Run(8000);
         ASSERT_EQ(rig.Requests(HM_SLEEP).size(), 1u);
         const size_t notices = rig.Requests(HM_PROCESS_CHANGED).size();
 
         c.trigger(rig, c.clock);
         rig.host.Run(6 * block);
-        ExpectRunsOutOneBlockThenSleeps(rig, PITCH, c.clock, block);
+        ExpectRunsOutOneBlockThenSleeps(rig, c.pin, c.clock, block);
         EXPECT_EQ(rig.Requests(HM_SLEEP).size(), 2u);
         EXPECT_EQ(rig.Requests(HM_PROCESS_CHANGED).size(), notices);
+    }
+
+    // Near the end of a ring-out (500 Hz, Q 1.5, noise until 1000), an
+    // event restarts the countdown: the sleep comes a whole block after it,
+    // not where it would have come.
+    const RingOut& ring = kRingOuts[0];
+    auto run = [&](Rig& rig, const VxEvent* event) {
+        Apply(rig, ring.setting);
+        rig.Feed("Signal", Noise(ring.stop));
+        if (event != nullptr) rig.host.QueueEvent("svf", *event);
+        rig.host.Run(4000);
+    };
+    Rig plain(block);
+    run(plain, nullptr);
+    const uint32_t settled = SleepClock(plain, uint32_t(ring.stop));
+    for (uint32_t before : {1u, 16u, 63u}) {
+        SCOPED_TRACE(std::to_string(before) + " samples before the sleep");
+        const uint32_t clock = settled - before;
+        Rig rig(block);
+        const VxEvent e{clock, ET_PIN_UPDATE, ST_STATIC, 0, RESONANCE, nullptr};
+        run(rig, &e);
+        ExpectRunsOutOneBlockThenSleeps(rig, RESONANCE, clock, block);
+        const uint32_t sleep = SleepClock(rig, clock);
+        EXPECT_GE(sleep, clock + uint32_t(block));
+        EXPECT_EQ(OutputReports(rig).back(), (Report{sleep, ST_STATIC}));
+    }
+}
+
+TEST(StateVariableFilter, AFilterThatNeverSettlesStreamsOnAndNeverSleeps) {
+    // A NaN or an infinity in the recursion stays there: the outputs never
+    // settle, so they stream on (NaN, as the running filter gives them) and
+    // the filter never asks to sleep; nothing is held at a made-up value.
+    const size_t n = 500;
+    const std::vector<float> noise = Noise(n);
+    std::vector<float> nan_signal = noise, inf_signal = noise;
+    nan_signal[100] = std::nanf("");
+    inf_signal[100] = INFINITY;
+    std::vector<float> nan_pitch(n, 0.5f);
+    nan_pitch[200] = std::nanf("");
+    const struct {
+        const char* name;
+        const std::vector<float>* signal;
+        const std::vector<float>* pitch;
+    } cases[] = {
+        {"a NaN in Signal", &nan_signal, nullptr},
+        {"an infinity in Signal", &inf_signal, nullptr},
+        {"a NaN on Pitch", &noise, &nan_pitch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(64);
+        rig.Feed("Signal", *c.signal);
+        if (c.pitch != nullptr) rig.Feed("Pitch", *c.pitch);
+        rig.host.Run(44100);
+        EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+        EXPECT_EQ(OutputReports(rig).back(), (Report{uint32_t(n), ST_STREAMING}));
+        for (const char* out : kOutputs) EXPECT_TRUE(std::isnan(rig.Out(out).back())) << out;
     }
 }
 

@@ -192,3 +192,37 @@ TEST(SvfMath, FrequencyCoefficientAtFiveVolts) {
 }
 
 }  // namespace
+
+TEST(SvfMath, SettledMeansEveryOutputNearWhereAStaticInputLeavesIt) {
+    // A ring within kSettled on every output for a block holds at most about
+    // sqrt 2 times that (low-pass and band-pass in quadrature): the held
+    // sample and any later one then differ by less than 1e-6.
+    EXPECT_LT((1.0 + std::sqrt(2.0)) * svf::kSettled, 1e-6);
+    const float x = 0.25f, in = 2e-7f, out = 1e-6f;
+    const float nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        const char* why;
+        float x, low, high, band, reject;
+        bool settled;
+    } cases[] = {
+        {"at the fixed point", x, x, 0.0f, 0.0f, x, true},
+        {"each just inside", x, x + in, -in, in, x - in, true},
+        {"negative zeros", -0.0f, 0.0f, -0.0f, -0.0f, 0.0f, true},
+        {"low-pass away", x, x + out, 0.0f, 0.0f, x, false},
+        {"high-pass away", x, x, -out, 0.0f, x, false},
+        {"band-pass away", x, x, 0.0f, out, x, false},
+        {"band-reject away", x, x, 0.0f, 0.0f, x - out, false},
+        {"low-pass at 0 for a signal of 0.25", x, 0.0f, 0.0f, 0.0f, x, false},
+        {"low-pass exactly at the bound", 0.0f, svf::kSettled, 0.0f, 0.0f, 0.0f, false},
+        {"high-pass exactly at the bound", 0.0f, 0.0f, -svf::kSettled, 0.0f, 0.0f, false},
+        {"band-pass exactly at the bound", 0.0f, 0.0f, 0.0f, svf::kSettled, 0.0f, false},
+        {"band-reject exactly at the bound", 0.0f, 0.0f, 0.0f, 0.0f, -svf::kSettled, false},
+        {"a NaN state", x, nan, 0.0f, 0.0f, x, false},
+        {"a NaN high-pass", x, x, nan, 0.0f, x, false},
+        {"an infinite band", x, x, 0.0f, inf, x, false},
+        {"an infinite signal followed exactly", inf, inf, 0.0f, 0.0f, inf, false},
+        {"a NaN signal", nan, x, 0.0f, 0.0f, x, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(svf::settled(c.x, c.low, c.high, c.band, c.reject), c.settled) << c.why;
+}

@@ -64,40 +64,69 @@ TEST(HonourSleep, OnByDefaultTheSleeperGetsOneCallOnly) {
 
 TEST(HonourSleep, OffTheHostKeepsCalling) { EXPECT_EQ(CallsWhileAsleep(false), 3u); }
 
-// A filter fed samples that end runs out one block and sleeps; a second
-// filter wired after it follows. The run-out ends inside a block shorter
-// than the block size, so the sample held is not the buffer's last.
+// The end of the first process call of instance in which it asked to
+// sleep; 0 when it never asked.
+uint32_t SleepEnd(const Host& host, const Instance& instance) {
+    const TranscriptEntry* call = nullptr;
+    for (const TranscriptEntry& e : host.GetTranscript().Entries()) {
+        if (e.instance != instance.Id()) continue;
+        if (e.kind == EntryKind::Process) call = &e;
+        if (e.kind == EntryKind::Request && e.opcode == HM_SLEEP && call != nullptr)
+            return call->clock + uint32_t(call->frames);
+    }
+    return 0;
+}
+
+// A filter fed samples that end rings out and sleeps; a second filter
+// wired after it follows. A first run in blocks of 64 finds the block in
+// which the first filter asks to sleep; the second cuts that block into
+// blocks of 40 and 30, so that the run-out ends inside a block shorter than
+// the block size and the sample held is not the buffer's last.
 TEST(HonourSleep, FilterAfterItsInputEndsHoldsItsLastSampleForEveryListener) {
-    Host host(vxtest::RigConfig());
-    Instance& a = host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "a");
-    Instance& b = host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "b");
-    host.Connect("a.Lowpass", "b.Signal");
     std::vector<float> saw(1000);  // 110 Hz, +-5 V, ends at clock 1000
     for (size_t i = 0; i < saw.size(); ++i)
         saw[i] = float(std::fmod(i * 110.0 / 44100.0, 1.0) - 0.5);
-    host.FeedInput("a", "Signal", saw);
     const char* recorded[][2] = {{"a", "Lowpass"}, {"a", "Bandpass"}, {"a", "Highpass"},
                                  {"b", "Signal"},  {"b", "Lowpass"},  {"b", "Bandreject"}};
-    for (const auto& r : recorded) host.RecordOutput(r[0], r[1]);
-    // 15 blocks, then 40 frames up to the end of the feed, then the run-out
-    // of 64 frames over blocks of 40 and 30, then 20 blocks asleep.
-    host.Run(15 * 64 + 40);
+    auto patch = [&](Host& host) {
+        host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "a");
+        host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "b");
+        host.Connect("a.Lowpass", "b.Signal");
+        host.FeedInput("a", "Signal", saw);
+        for (const auto& r : recorded) host.RecordOutput(r[0], r[1]);
+    };
+    Host probe(vxtest::RigConfig());
+    patch(probe);
+    probe.Run(1000);
+    while (SleepEnd(probe, probe.GetInstance("a")) == 0 && probe.Clock() < 20000) probe.RunBlock();
+    const uint32_t probe_end = SleepEnd(probe, probe.GetInstance("a"));
+    ASSERT_GT(probe_end, 1000u + 64u) << "the filter rang out for less than a block";
+
+    Host host(vxtest::RigConfig());
+    patch(host);
+    Instance& a = host.GetInstance("a");
+    Instance& b = host.GetInstance("b");
+    host.Run(probe_end - 64);
     host.RunBlock(40);
     host.RunBlock(30);
-    host.Run(20 * 64);
-    const size_t n = 15 * 64 + 110 + 20 * 64;
+    host.Run(40 * 64);  // b rings out after a, then sleeps too
+    const size_t n = probe_end + 6 + 40 * 64;
+    const uint32_t a_sleeps = SleepEnd(host, a), b_sleeps = SleepEnd(host, b);
+    ASSERT_TRUE(a_sleeps == probe_end - 24 || a_sleeps == probe_end + 6) << a_sleeps;
+    ASSERT_GT(b_sleeps, a_sleeps);
+    ASSERT_LT(b_sleeps, n - 64);
     for (const auto& r : recorded) {
         // b's input is a's output buffer: a decides when it holds.
         const Instance& writer = std::string(r[0]) == "a" || std::string(r[1]) == "Signal" ? a : b;
+        const uint32_t sleeps = &writer == &a ? a_sleeps : b_sleeps;
         const std::vector<float>& samples = host.Recorded(r[0], r[1]);
         const std::string what = std::string(r[0]) + "." + r[1];
         EXPECT_EQ(ExpectHeldWhereNotCalled(samples, CalledFrames(host, writer, n), what),
-                  20u * 64u)
+                  n - sleeps)
             << what;
-        // What is held is the run-out's end, which still moves: a block
-        // repeated would not be constant.
-        EXPECT_NE(FloatBits(samples[n - 20 * 64 - 1]), FloatBits(samples[n - 20 * 64 - 2]))
-            << what;
+        // What is held is the run-out's end, which still moves (if only in
+        // the last bits): a block repeated would not be constant.
+        EXPECT_NE(FloatBits(samples[sleeps - 1]), FloatBits(samples[sleeps - 2])) << what;
     }
 }
 
@@ -153,23 +182,26 @@ TEST(HonourSleep, AModuleThatWakesWritesItsOutputsAsBefore) {
         EXPECT_EQ(out[i], float(i) * 1e-3f * 2.5f) << i;
 }
 
-// Only a sleeper's outputs hold: its inputs are not its own. A filter wired
-// after the fixture is told its input is static, runs out and sleeps, while
-// the fixture goes on writing In x Gain into the buffer they share.
+// Only a sleeper's outputs hold: its inputs are not its own. A second
+// fixture wired after the first copies its In x Gain for a block, then
+// sleeps (process 2), while the first goes on writing In x Gain into the
+// buffer they share.
 TEST(HonourSleep, ASleepersWiredInputKeepsWhatItsSourceWrites) {
     Host host(vxtest::RigConfig());
     host.AddInstance(FixturePath(), "a");
-    Instance& b = host.AddInstance(vxtest::ModulePath("state_variable_filter.vxm"), "b");
-    host.Connect("a.Out", "b.Signal");
+    Instance& b = host.AddInstance(FixturePath(), "b");
+    host.Connect("a.Out", "b.In");
     host.SetInputCallback("a", "In", [](uint32_t clock, float* buffer, int32_t frames) {
         for (int32_t i = 0; i < frames; ++i) buffer[i] = float(clock + i) * 1e-3f;
     });
     host.RecordOutput("a", "Out");
-    host.RecordOutput("b", "Lowpass");
-    host.Run(6 * 64);
+    host.RecordOutput("b", "Out");
+    host.RunBlock();
+    Command(b, Id("proc"), {2});
+    host.Run(5 * 64);
     const std::vector<float>& out = host.Recorded("a", "Out");
     const std::vector<bool> called = CalledFrames(host, b, out.size());
-    EXPECT_GE(ExpectHeldWhereNotCalled(host.Recorded("b", "Lowpass"), called, "b.Lowpass"),
-              3u * 64u);
+    EXPECT_GE(ExpectHeldWhereNotCalled(host.Recorded("b", "Out"), called, "b.Out"), 4u * 64u);
+    EXPECT_EQ(host.Recorded("b", "Out").back(), out[63] * 2.5f);
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], float(i) * 1e-3f * 2.5f) << i;
 }

@@ -4,6 +4,7 @@
 // switch, its status reports by hand, and when it asks to sleep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +36,10 @@ TEST(GateSwitch, IdentityAndPins) {
 // Output[k] is Input[k] while Gate[k] > 0 V, else 0.0: bit for bit, on
 // noise in both inputs, across blocks of several sizes.
 TEST(GateSwitch, OutputIsTheGatedInput) {
-    // (With blocks of one or two samples a single closed-gate sample is a
-    // whole block of silence, after which the switch sleeps by design.)
-    for (int32_t block : {37, 64, 256}) {
+    // With blocks of one or two samples a single closed-gate sample is a
+    // whole block of silence: the switch must not sleep on it, since the
+    // streaming gate opens again without an event to wake it.
+    for (int32_t block : {1, 2, 37, 64, 256}) {
         ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, block));
         const std::vector<float> x = vxtest::Noise(4000, 5);
         const std::vector<float> g = vxtest::Noise(4000, 6);
@@ -135,25 +137,73 @@ TEST(GateSwitch, FirstGateNoticeReportsChanged) {
     EXPECT_EQ(reports[2].first, ST_STREAMING);
 }
 
-// After the gate closes the switch writes one whole block of zeros before it
-// asks to sleep, and keeps the output silent until then.
+// After a gate that reports its edges closes, the switch writes one whole
+// block of zeros before it asks to sleep, and keeps the output silent until
+// then.
 TEST(GateSwitch, SleepsAfterAWholeBlockOfSilence) {
     ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
-    std::vector<float> gate(200, 1.0f);
-    for (size_t k = 100; k < gate.size(); ++k) gate[k] = 0.0f;  // closes at 100
     rig.Feed("Input", std::vector<float>(2000, 0.6f));
-    rig.Feed("Gate", gate);
+    rig.Set("Gate", 10.0);
     rig.Record("Output");
-    for (int block = 0; block < 10; ++block) rig.host.RunBlock();
+    rig.host.Run(100);
+    rig.Set("Gate", 0.0);  // closes at 100
+    for (int block = 0; block < 9; ++block) rig.host.RunBlock();
     const auto sleeps = rig.Requests(HM_SLEEP);
     ASSERT_FALSE(sleeps.empty());
-    // The gate closed at 100, in the block [64, 128); the countdown of one
-    // block starts with the next call and ends with [128, 192).
+    // The gate closed at 100, where blocks of 64 now start: the call
+    // [100, 164) chooses the wind-down, whose block ends with [164, 228).
     const uint32_t first_sleep = sleeps.front().clock;
-    EXPECT_GE(first_sleep, 128u);
+    EXPECT_EQ(first_sleep, 164u);
     const std::vector<float>& out = rig.Out("Output");
     for (uint32_t k = 100; k < first_sleep + 64 && k < out.size(); ++k)
         ASSERT_EQ(out[k], 0.0f) << k;
+}
+
+// Silence longer than a block that only the streaming gate or the
+// streaming input ends: no event would wake a sleeping switch, so it stays
+// awake and passes the input again once it returns.
+TEST(GateSwitch, StaysAwakeWhileAStreamingSignalCanEndTheSilence) {
+    std::vector<float> gate(1000, 1.0f), input(1000, 0.5f);
+    for (size_t k = 100; k < 400; ++k) gate[k] = -1.0f;
+    const struct {
+        const char* why;
+        bool gate_streams;  // else Gate is static open and Input falls silent
+    } cases[] = {{"a streaming gate closed for 300 samples", true},
+                 {"an open gate passing a streaming input silent for 300 samples", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+        std::vector<float> x = input;
+        if (c.gate_streams) {
+            rig.Feed("Gate", gate);
+        } else {
+            rig.Set("Gate", 10.0);
+            for (size_t k = 100; k < 400; ++k) x[k] = 0.0f;
+        }
+        rig.Feed("Input", x);
+        rig.Record("Output");
+        rig.host.Run(900);
+        EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+        const std::vector<float>& out = rig.Out("Output");
+        EXPECT_EQ(std::count(out.begin() + 400, out.begin() + 900, 0.5f), 500);
+    }
+}
+
+// An open gate passing a static input that falls to 0: only an event can
+// change the output now, so the switch winds down and sleeps after a block.
+TEST(GateSwitch, AnOpenGatePassingAStaticInputSleepsOnceItFallsSilent) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    rig.Set("Gate", 10.0);
+    rig.Set("Input", 5.0);
+    rig.Record("Output");
+    rig.host.Run(128);
+    rig.Set("Input", 0.0);
+    rig.host.Run(256);
+    std::vector<uint32_t> sleeps;
+    for (const auto& e : rig.Requests(HM_SLEEP)) sleeps.push_back(e.clock);
+    EXPECT_EQ(sleeps, std::vector<uint32_t>{192});
+    EXPECT_EQ(rig.Out("Output")[127], 0.5f);
+    EXPECT_EQ(rig.Out("Output")[128], 0.0f);
 }
 
 // Silent from the start (Input 0 V, Gate closed): the first block is already

@@ -8,12 +8,11 @@
 // ExpectSleepProtocol:
 //
 //   const vxtest::SleepCase cases[] = {
-//       {"signal static from the start", 64,
-//        [](vxtest::ModuleRig& rig) { rig.Set("Signal", 5.0); rig.host.Run(640); },
-//        "Signal", 0, {{"Lowpass", ST_STATIC}, {"Highpass", ST_STATIC}},
-//        vxtest::SleepAfter(64)},
+//       {"input static from the start", 64,
+//        [](vxtest::ModuleRig& rig) { rig.Set("Input", 5.0); rig.host.Run(640); },
+//        "Input", 0, {{"Output", ST_STATIC}}, vxtest::SleepAfter(64)},
 //   };
-//   for (const auto& c : cases) vxtest::ExpectSleepProtocol("state_variable_filter.vxm", c);
+//   for (const auto& c : cases) vxtest::ExpectSleepProtocol("signal_range_map.vxm", c);
 //
 // The row's drive sets values, feeds inputs and runs the host; the deciding
 // event is the last status event of the named input delivered at the named

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string>
 
-#include "midi_file.h"
 #include "signal_analysis.h"
+#include "silent_rests.h"
 
 namespace tooltest {
 
@@ -37,32 +37,11 @@ double NoteVolts(int key) { return 5.0 + (key - 69) / 12.0; }
 // 2a / (pi k).
 double SawHarmonic(double a, int k) { return 2.0 * a / (3.14159265358979323846 * k); }
 
-struct Note {
-    int key;
-    int64_t on, off;
-};
-
-// The notes of a MIDI file: each Note On paired with the next Note Off of
-// its key.
-std::vector<Note> NotesOf(const std::string& path, double rate) {
-    std::vector<Note> notes;
-    for (const vxhost::TimedMidi& m : vxtool::ReadMidiFile(path, int32_t(rate))) {
-        const int status = m.message & 0xF0, key = (m.message >> 8) & 0x7F;
-        const int velocity = (m.message >> 16) & 0x7F;
-        if (status == 0x90 && velocity > 0) {
-            notes.push_back({key, m.clock, -1});
-        } else if (status == 0x80 || status == 0x90) {
-            for (Note& n : notes)
-                if (n.key == key && n.off < 0) n.off = m.clock;
-        }
-    }
-    return notes;
-}
-
 // The melody examples: every note of midi_melody.mid, shifted by semitones,
 // is played at its pitch: "Pitch" holds the note's volts and the filtered
 // saw's zero crossings give its frequency (within 1 %, a sixth of a
-// semitone), in the middle of the note.
+// semitone), in the middle of the note. Between the notes the rests are
+// silent (silent_rests.h): the filter rings out before it sleeps.
 void CheckMelody(const ExampleRender& r, int semitones) {
     const std::vector<Note> notes =
         NotesOf(std::string(VX_EXAMPLES_DIR) + "/midi_melody.mid", r.sample_rate);
@@ -79,6 +58,7 @@ void CheckMelody(const ExampleRender& r, int semitones) {
         EXPECT_NEAR(hz / NoteHz(key), 1.0, 0.01) << "note " << key << " at " << n.on;
         EXPECT_GT(Rms(sound, from, count), 0.05) << "note " << key << " at " << n.on;
     }
+    ExpectSilentRests(sound, notes, r.sample_rate);
     if (semitones == 0) return;
     // The rewritten MIDI holds the same notes, moved, at the same clocks.
     const auto file = r.midi_files.find("rules.MIDI Out");

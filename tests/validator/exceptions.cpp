@@ -17,10 +17,6 @@ const std::vector<Exception> kExceptions = {
      "read at the first frame of the call by several waveforms", false},
     {"ladder_filter", Check::Instances, "*",
      "its instances share one anti-denormal offset, which flips sign after every call", false},
-    {"state_variable_filter", Check::Sleep, "*",
-     "sleeps one block after its input turns static, while a resonance may still ring; the "
-     "host then holds its outputs at their last sample",
-     false},
     {"wave_osc", Check::Names, "",
      "the four hidden pins (places 0 to 3, private, shared with the panel) carry no name", false},
 };

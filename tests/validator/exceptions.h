@@ -16,9 +16,6 @@ enum class Check {
     // module reads once per process call, which that check holds constant).
     Cuts,
     Names,  // every pin has a name (pin: "" for the unnamed ones)
-    // Output the same whether the host honours sleep requests or not (pin:
-    // the output, "*" for all of them).
-    Sleep,
 };
 
 struct Exception {

@@ -5,6 +5,8 @@
 // host and ignored.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,17 +40,34 @@ std::string Name(const RunSetup& s) {
     return std::to_string(int(s.rate)) + " Hz, blocks of " + std::to_string(s.block);
 }
 
-// Where two runs' outputs (audio outputs, then the value trace) first differ.
+// The same bits (a NaN equals the same NaN), or, with a tolerance above 0,
+// both finite and no further apart than it.
+bool Close(float a, float b, float tolerance) {
+    if (SameBits(std::vector<float>{a}, std::vector<float>{b})) return true;
+    return tolerance > 0.0f && std::isfinite(a) && std::isfinite(b) &&
+           std::fabs(double(a) - double(b)) <= tolerance;
+}
+
+std::string Text(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// Where two runs' outputs (audio outputs, then the value trace) first lie
+// further apart than tolerance; empty when they never do.
 std::string FirstDifference(const std::vector<std::vector<float>>& a,
-                            const std::vector<std::vector<float>>& b, const char* a_name = "cut",
-                            const char* b_name = "whole") {
+                            const std::vector<std::vector<float>>& b, float tolerance,
+                            const char* a_name, const char* b_name) {
     for (size_t o = 0; o < a.size() && o < b.size(); ++o)
         for (size_t i = 0; i < a[o].size() && i < b[o].size(); ++i)
-            if (!SameBits(std::vector<float>{a[o][i]}, std::vector<float>{b[o][i]}))
+            if (!Close(a[o][i], b[o][i], tolerance))
                 return "output " + std::to_string(o) + " sample " + std::to_string(i) + ": " +
-                       std::to_string(a[o][i]) + " " + a_name + ", " + std::to_string(b[o][i]) + " " +
-                       b_name;
-    return "lengths differ";
+                       Text(a[o][i]) + " " + a_name + ", " + Text(b[o][i]) + " " + b_name;
+    if (a.size() != b.size()) return "output counts differ";
+    for (size_t o = 0; o < a.size(); ++o)
+        if (a[o].size() != b[o].size()) return "lengths of output " + std::to_string(o) + " differ";
+    return "";
 }
 
 std::vector<std::vector<float>> Outputs(const RunSetup& s, double cuts, uint64_t seed) {
@@ -84,66 +103,89 @@ TEST(Processing, EveryRateAndBlockSizeCutAnywhereGivesTheUncutOutput) {
         runs += 2;
         if (SameBits(cut, whole)) continue;
         ADD_FAILURE() << Name(s) << ": cutting blocks into stretches changed the output: "
-                      << FirstDifference(cut, whole) << " (seed " << TheTarget().seed << ")";
+                      << FirstDifference(cut, whole, 0.0f, "cut", "whole") << " (seed "
+                      << TheTarget().seed << ")";
     }
     std::printf("validator: processing: %d runs of %zu configurations\n", runs, Setups().size());
 }
 
+namespace {
+
+// How far a sleeper's held outputs may lie from those of the same module
+// kept running: a filter may sleep once its ring-out has settled below this.
+constexpr float kSleepTolerance = 1e-6f;
+
+// What the audio inputs hold while they are static: 0, or a level drawn
+// per pin (a held note, a filter's step to a new level).
+enum class Held { Zero, Level };
+
+// One run: noise, then every audio input static from clock 1024 to 8192 (long
+// enough for any module to ask for sleep), then noise again. The recorded
+// outputs, the held stretch included, then the value trace.
+std::vector<std::vector<float>> SleepRun(bool honour, Held held, uint64_t seed) {
+    RunConfig config;
+    config.honour_sleep = honour;
+    config.block_size = 64;
+    config.cuts_per_block = 0.0;  // the same stretches in both runs
+    config.record_transcript = true;
+    RunRig rig(TheTarget().path, config, seed);
+    const SampleFill noise = SeededSamples(seed, Range::Tame);
+    const SampleFill level = SeededSamples(DeriveSeed(seed, "held level"), Range::Tame);
+    rig.FeedAudioInputs([noise, level, held](uint32_t clock, int32_t pin, float* buffer,
+                                             int32_t frames) {
+        if (clock < 1024 || clock >= 8192) return noise(clock, pin, buffer, frames);
+        float value = 0.0f;
+        if (held == Held::Level) level(1024, pin, &value, 1);
+        std::fill(buffer, buffer + frames, value);
+    });
+    rig.RecordOutputs();
+    rig.Run(1024);
+    vxhost::Instance& m = rig.Instance(0);
+    for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STATIC, 1024);
+    rig.Run(8192 - 1024);
+    for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STREAMING, 8192);
+    rig.Run(2048);
+
+    // Called for every sample when the requests are ignored; called again
+    // after the streaming status when they are honoured.
+    int64_t processed = 0, last_call = -1;
+    for (const vxhost::TranscriptEntry& e :
+         rig.Host().GetTranscript().Select(vxhost::EntryKind::Process, m.Id())) {
+        processed += e.frames;
+        last_call = e.clock;
+    }
+    if (!honour) {
+        EXPECT_EQ(processed, 8192 + 2048);
+    }
+    if (!AudioInputs(m).empty()) {
+        EXPECT_GE(last_call, 8192) << "not called after the streaming status";
+    }
+    std::vector<std::vector<float>> outputs = rig.AudioOutputs(0);
+    outputs.push_back(rig.ValueTrace(0));
+    return outputs;
+}
+
+}  // namespace
+
 // A module asks to sleep only when being called would not change what it
-// outputs: the same run gives the same outputs whether the host honours the
-// requests or keeps calling. A module that asked to sleep is woken by the
-// status event of one of its inputs and called again.
+// outputs: the same run gives the same outputs, within kSleepTolerance,
+// whether the host honours the requests (and holds a sleeper's outputs at
+// their last sample) or keeps calling. A module that asked to sleep is woken
+// by the status event of one of its inputs and called again.
 TEST(Processing, SleepHonouredAndIgnored) {
     const uint64_t seed = DeriveSeed(TheTarget().seed, "sleep");
-    std::vector<std::vector<float>> outputs[2];
-    for (bool honour : {true, false}) {
-        SCOPED_TRACE(honour ? "sleep honoured" : "sleep ignored");
-        RunConfig config;
-        config.honour_sleep = honour;
-        config.block_size = 64;
-        config.cuts_per_block = 0.0;  // the same stretches in both runs
-        config.record_transcript = true;
-        RunRig rig(TheTarget().path, config, seed);
-        // Noise, then a stretch of silence long enough for any module to
-        // ask for sleep, then noise again.
-        const SampleFill noise = SeededSamples(seed, Range::Tame);
-        rig.FeedAudioInputs([noise](uint32_t clock, int32_t pin, float* buffer, int32_t frames) {
-            if (clock >= 1024 && clock < 8192)
-                std::fill(buffer, buffer + frames, 0.0f);
-            else
-                noise(clock, pin, buffer, frames);
-        });
-        rig.RecordOutputs();
-        rig.Run(1024);
-        vxhost::Instance& m = rig.Instance(0);
-        for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STATIC, 1024);
-        rig.Run(8192 - 1024);
-        for (int32_t pin : AudioInputs(m)) SendStatus(rig.Host(), m, pin, ST_STREAMING, 8192);
-        rig.Run(2048);
-
-        // Called for every sample when the requests are ignored; called again
-        // after the streaming status when they are honoured.
-        int64_t processed = 0, last_call = -1;
-        for (const vxhost::TranscriptEntry& e :
-             rig.Host().GetTranscript().Select(vxhost::EntryKind::Process, m.Id())) {
-            processed += e.frames;
-            last_call = e.clock;
+    for (Held held : {Held::Zero, Held::Level}) {
+        SCOPED_TRACE(held == Held::Zero ? "inputs held at 0" : "inputs held at a level");
+        std::vector<std::vector<float>> honoured, ignored;
+        {
+            SCOPED_TRACE("sleep honoured");
+            honoured = SleepRun(true, held, seed);
         }
-        if (!honour) {
-            EXPECT_EQ(processed, 8192 + 2048);
+        {
+            SCOPED_TRACE("sleep ignored");
+            ignored = SleepRun(false, held, seed);
         }
-        if (!AudioInputs(m).empty()) {
-            EXPECT_GE(last_call, 8192) << "not called after the streaming status";
-        }
-
-        // Outputs whose run-out is documented to end early are left out.
-        const std::vector<std::vector<float>> audio = rig.AudioOutputs(0);
-        const std::vector<int32_t> pins = rig.AudioOutputPins();
-        for (size_t o = 0; o < audio.size(); ++o)
-            if (!FindException(TheTarget().name, Check::Sleep, m.Pin(pins[o]).info.name))
-                outputs[honour ? 0 : 1].push_back(audio[o]);
-        outputs[honour ? 0 : 1].push_back(rig.ValueTrace(0));
+        EXPECT_EQ(FirstDifference(honoured, ignored, kSleepTolerance, "honoured", "ignored"), "")
+            << "(seed " << TheTarget().seed << ")";
     }
-    EXPECT_TRUE(SameBits(outputs[0], outputs[1]))
-        << FirstDifference(outputs[0], outputs[1], "honoured", "ignored") << " (seed " << TheTarget().seed << ")";
 }

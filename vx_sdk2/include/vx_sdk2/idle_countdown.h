@@ -1,6 +1,7 @@
 // The countdown of an idle process function: the module keeps working for
 // one block after its input stopped streaming, then asks the host to sleep on
-// every call while the idle function stays installed.
+// every call while the idle function stays installed. A module may sleep only
+// while none of the inputs that could still change its outputs streams.
 #pragma once
 
 #include <climits>
@@ -16,6 +17,13 @@ namespace vx {
 // count is used up.
 inline void CountDownToSleep(VXModule_base& module, int32_t& countdown, int32_t sampleFrames) {
     if (CountDownFrames(countdown, sampleFrames)) module.CallHost(HM_SLEEP);
+}
+
+// Whether the module's pin (audio-side index) streams: a streaming input
+// changes nothing by events, so a module that sleeps would miss it.
+inline bool Streams(VXModule_base& module, int32_t index) {
+    const VXPin* pin = module.GetPin(index);
+    return pin != nullptr && pin->GetStatus() == ST_STREAMING;
 }
 
 // Adds one to a count of samples that may keep running as long as the host
