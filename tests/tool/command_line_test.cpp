@@ -42,6 +42,10 @@ TEST(ToolCommandLine, MistakesNameTheArgumentAndWhatIsAccepted) {
         {{"info", "--bar", "x.vxm"}, "info: unknown option \"--bar\"" + kInfo},
         {{"info", "x.vxm", "--modules"}, "info: option --modules needs a value" + kInfo},
         {{"list", "a", "b"}, "list: unexpected argument \"b\"" + kList},
+        // "-" is a word (standard input, by custom), not an option.
+        {{"list", "a", "-"}, "list: unexpected argument \"-\"" + kList},
+        // One subcommand at a time: a second is an argument too many.
+        {{"info", "x.vxm", "list"}, "info: unexpected argument \"list\"" + kInfo},
         {{"list", "-o", "a"}, "list: unknown option \"-o\"" + kList},
     };
     for (const Case& c : cases) {
