@@ -38,7 +38,8 @@ std::string Existing(const std::string& path) {
 }
 
 // The deliverables in each folder's part of name's folder, named as name
-// would name them ("sub/wave_osc.vxm" for "sub/wave_oss"), sorted.
+// would name them ("sub/wave_osc.vxm" for "sub/wave_oss"), sorted (one
+// found in two folders is named twice; NearestNames names it once).
 std::vector<std::string> DeliverablesBeside(const std::vector<std::string>& folders,
                                             const fs::path& name) {
     std::vector<std::string> names;
@@ -51,8 +52,7 @@ std::vector<std::string> DeliverablesBeside(const std::vector<std::string>& fold
                 names.push_back((name.parent_path() / file).string());
         }
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::sort(names.begin(), names.end());  // ties are named in this order
     return names;
 }
 

@@ -182,6 +182,25 @@ TEST(ToolModuleSearch, NameWithoutExtensionFindsTheDeliverable) {
     EXPECT_TRUE(Exists(dir / "out/f.Lowpass.wav"));
 }
 
+// A path given whole is the file or an error naming it, extension or not.
+TEST(ToolModuleSearch, AbsolutePathThatIsNoDeliverableIsOneErrorLine) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.vxm");
+    fs::create_directory(dir / "bare");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "missing.vxm", ": cannot read: No such file or directory"},
+        {dir / "missing", ": cannot read: No such file or directory"},
+        {dir / "folder.vxm", ": a folder, not a regular file"},
+        {dir / "bare", ": a folder, not a regular file"},
+    };
+    for (const auto& [path, why] : cases) {
+        const ToolResult r = RunTool({"info", path});
+        EXPECT_EQ(r.exit_code, 1) << path;
+        EXPECT_EQ(r.out, "") << path;
+        EXPECT_EQ(r.err, "error: " + path + why + "\n");
+    }
+}
+
 // A folder holding the name with both extensions cannot say which was meant.
 TEST(ToolModuleSearch, NameWithBothExtensionsBesideItIsAnError) {
     TempDir dir;
@@ -204,6 +223,8 @@ TEST(ToolModuleSearch, NameNotFoundSuggestsTheNearestDeliverable) {
     TempDir dir;
     fs::create_directory(dir / "sub");
     fs::copy_file(FixturePath(), dir / "sub/fixture_module.vxm");
+    for (const char* name : {"c_mod.vxm", "a_mod.vxm", "d_mod.vxp", "b_mod.vxm"})
+        fs::copy_file(FixturePath(), dir / name);
     const std::string looked = "not found in \".\" or \"" + BuildModules() + "\"";
     const std::pair<const char*, std::string> cases[] = {
         {"wave_oscc.vxm", "did you mean 'wave_osc.vxm'?"},
@@ -214,6 +235,8 @@ TEST(ToolModuleSearch, NameNotFoundSuggestsTheNearestDeliverable) {
         {"sub/fixture_modul.vxm", "did you mean 'sub/fixture_module.vxm'?"},
         {"panel_minimun.vxm", "did you mean 'panel_minimum.vxm'?"},
         {"panel_maxi.vxm", "did you mean 'panel_maximum.vxm'?"},
+        // Names as near as each other: the first three in name order.
+        {"x_mod.vxm", "did you mean 'a_mod.vxm', 'b_mod.vxm' or 'c_mod.vxm'?"},
     };
     for (const auto& [given, hint] : cases) {
         SCOPED_TRACE(given);
