@@ -16,21 +16,12 @@ namespace vxtool {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool IsDeliverableName(const fs::path& path) {
-    const std::string extension = path.extension().string();
-    return extension == ".vxm" || extension == ".vxp";
-}
-
-}  // namespace
-
 void PrintList(const std::string& folder, std::ostream& out) {
     std::vector<fs::path> files;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        if (IsDeliverableName(it->path())) files.push_back(it->path());
+        if (IsDeliverableName(it->path().string())) files.push_back(it->path());
     }
     if (error) throw ToolError(folder + ": cannot read the folder: " + error.message());
     std::sort(files.begin(), files.end());

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -18,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "command_line.h"
 #include "exit_guard.h"
 #include "info.h"
 #include "list.h"
@@ -28,21 +28,6 @@
 namespace {
 
 constexpr int kError = 1;
-constexpr int kUsage = 2;
-
-constexpr const char* kSubcommands[] = {"info", "list", "render"};
-
-// The first argument that is not an option, when it names no subcommand
-// (CLI11 would only say that a subcommand is required); null otherwise.
-const char* UnknownSubcommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;
-        for (const char* known : kSubcommands)
-            if (std::strcmp(argv[i], known) == 0) return nullptr;
-        return argv[i];
-    }
-    return nullptr;
-}
 
 int Run(int argc, char** argv) {
     // An output file that reaches the file-size limit (ulimit -f) fails its
@@ -51,55 +36,58 @@ int Run(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
 
     CLI::App app{"vxhost: loads modules and drives them as the host does.", "vxhost"};
-    app.require_subcommand(1);
     // VXHOST_VERSION: the project's version from CMake, so that a build
     // says the same whenever it is made.
     app.set_version_flag("--version", std::string("vxhost ") + VXHOST_VERSION);
     app.footer("See `vxhost render --help` for the patch file format.");
 
-    // --modules: every subcommand looks deliverables up the same way.
+    // --modules: every subcommand looks deliverables up the same way, in the
+    // order module_search.h gives; the second folder is the patch's for
+    // render, the working folder for info and list.
     std::string modules;
-    const std::string modules_help =
-        "Folder where relative module paths are looked up first (then the base folder, the "
-        "build's modules folder, VXHOST_MODULES)";
+    const auto modules_help = [](const char* second) {
+        return std::string("Folder where a deliverable named by a relative path is looked up "
+                           "first; then ") +
+               second +
+               ", the modules folder of the build this vxhost belongs to, and each folder of "
+               "VXHOST_MODULES (colon-separated)";
+    };
 
     std::string deliverable;
     CLI::App* info = app.add_subcommand("info", "Show a deliverable's identity and pin table.");
-    info->add_option("deliverable", deliverable, "The .vxm/.vxp file")->required();
-    info->add_option("--modules", modules, modules_help);
+    info->add_option("deliverable", deliverable,
+                     "The deliverable (.vxm/.vxp; the extension may be left out)")
+        ->required();
+    info->add_option("--modules", modules, modules_help("the working folder"))
+        ->type_name("<folder>");
 
     std::string folder;
     CLI::App* list = app.add_subcommand(
         "list", "One line per deliverable (.vxm/.vxp) in a folder: name and id, or why it "
                 "does not load. Without a folder: every folder where modules are looked up.");
     list->add_option("folder", folder, "The folder");
-    list->add_option("--modules", modules, modules_help);
+    list->add_option("--modules", modules, modules_help("the working folder"))
+        ->type_name("<folder>");
 
     vxtool::RenderOptions render_options;
     CLI::App* render = app.add_subcommand(
         "render", "Render a patch offline and write each recorded output as a WAV file.");
     render->add_option("patch", render_options.patch, "The patch file (JSON)")->required();
-    render->add_option("--modules", modules, modules_help);
+    render->add_option("--modules", modules, modules_help("the patch's folder"))
+        ->type_name("<folder>");
     render->add_option("-o,--output", render_options.output,
                        "Output folder (default: the patch's \"output\", else "
                        "renders/<patch name>/ beside the patch, the patch name being its "
-                       "file name less .json)");
+                       "file name less .json)")
+        ->type_name("<folder>");
     bool keep_denormals = false;
     render->add_flag("--keep-denormals", keep_denormals,
                      "Let modules compute on denormal numbers (by default they are flushed "
                      "to zero during process calls, as audio hosts do)");
     render->footer(vxtool::PatchFormatHelp());
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (const char* unknown = UnknownSubcommand(argc, argv)) {
-            std::cerr << "error: unknown subcommand \"" << unknown
-                      << "\" (the subcommands: info, list, render)\n";
-            return kUsage;
-        }
-        return app.exit(e) == 0 ? 0 : kUsage;
-    }
+    const int parsed = vxtool::ParseCommandLine(app, argc, argv, std::cout, std::cerr);
+    if (parsed >= 0) return parsed;
 
     vxtool::InstallExitGuard(*info                ? deliverable
                              : !*list             ? render_options.patch

@@ -29,10 +29,11 @@ const char* PatchFormatHelp() {
   instances
            Instance names (unique, without '.') and their module, with
            optional "pins" and "panel" values.
-  module   A deliverable (.vxm/.vxp). A relative path is looked up in the
-           --modules folder (when given), in the patch's folder, in the
-           modules folder of the build vxhost belongs to, then in each
-           folder of VXHOST_MODULES (colon-separated).
+  module   A deliverable (.vxm/.vxp; the extension may be left out). A
+           relative path is looked up in the --modules folder (when given),
+           in the patch's folder, in the modules folder of the build vxhost
+           belongs to, then in each folder of VXHOST_MODULES
+           (colon-separated).
   pins     Values of inputs and settings by pin name (or "#N", N the pin's
            panel index in `vxhost info`): numbers in volts for audio and
            float pins, an item text or item value for choices, true/false

@@ -3,7 +3,8 @@
 // Each written output is a complete mono float WAV of the patch's length
 // holding numbers only; none is silent, none repeats a block (a stale
 // buffer handed out again), and none that carries sound goes beyond full
-// scale. Then the example shows what it exists to show (example_promises.h).
+// scale. Then the example shows what it exists to show (example_promises.h),
+// with the figures examples/README.md states (example_figures.h).
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "example_figures.h"
 #include "example_promises.h"
 #include "midi_file.h"
 #include "output_files.h"
@@ -105,6 +107,7 @@ TEST_P(ToolExample, RendersEveryRecordedOutput) {
         render.audio[name] = std::move(x);
     }
     promise->check(render);
+    CheckStatedFigures(GetParam(), render);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ToolExample, ::testing::ValuesIn(ExamplePatches()),

@@ -145,5 +145,120 @@ TEST(ToolModuleSearch, ModulesFolderThatCannotBeReadIsAnError) {
     EXPECT_FALSE(Exists(dir / "renders"));
 }
 
+// A name without its extension finds the deliverable with .vxm or .vxp, in
+// info and in a patch alike; a folder of that very name is passed over.
+TEST(ToolModuleSearch, NameWithoutExtensionFindsTheDeliverable) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    TempDir dir;
+    fs::create_directory(dir / "state_variable_filter");  // a folder, not the deliverable
+    fs::create_directory(dir / "sub");
+    fs::copy_file(FixturePath(), dir / "sub/fixture_module.vxp");
+    struct Case {
+        const char* given;
+        const char* with_extension;
+    };
+    const Case cases[] = {
+        {"state_variable_filter", "state_variable_filter.vxm"},
+        {"tempo_clock", "tempo_clock.vxp"},
+        {"sub/fixture_module", "sub/fixture_module.vxp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const ToolResult bare = RunTool({"info", c.given}, dir.Path());
+        const ToolResult whole = RunTool({"info", c.with_extension}, dir.Path());
+        ASSERT_EQ(bare.exit_code, 0) << bare.err;
+        ASSERT_EQ(whole.exit_code, 0) << whole.err;
+        EXPECT_EQ(bare.out, whole.out);
+    }
+    // A path given whole finds the deliverable the same way.
+    const ToolResult absolute = RunTool({"info", dir / "sub/fixture_module"});
+    ASSERT_EQ(absolute.exit_code, 0) << absolute.err;
+    EXPECT_EQ(absolute.out.rfind("name:               \"Fixture\"\n", 0), 0u) << absolute.out;
+
+    WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"f": {"module":
+        "state_variable_filter", "pins": {"Signal": 1.0}}}, "record": ["f.Lowpass"]})");
+    const ToolResult render = RunTool({"render", dir / "p.json", "-o", dir / "out"});
+    EXPECT_EQ(render.exit_code, 0) << render.err;
+    EXPECT_TRUE(Exists(dir / "out/f.Lowpass.wav"));
+}
+
+// A path given whole is the file or an error naming it, extension or not.
+TEST(ToolModuleSearch, AbsolutePathThatIsNoDeliverableIsOneErrorLine) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.vxm");
+    fs::create_directory(dir / "bare");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "missing.vxm", ": cannot read: No such file or directory"},
+        {dir / "missing", ": cannot read: No such file or directory"},
+        {dir / "folder.vxm", ": a folder, not a regular file"},
+        {dir / "bare", ": a folder, not a regular file"},
+    };
+    for (const auto& [path, why] : cases) {
+        const ToolResult r = RunTool({"info", path});
+        EXPECT_EQ(r.exit_code, 1) << path;
+        EXPECT_EQ(r.out, "") << path;
+        EXPECT_EQ(r.err, "error: " + path + why + "\n");
+    }
+}
+
+// A folder holding the name with both extensions cannot say which was meant.
+TEST(ToolModuleSearch, NameWithBothExtensionsBesideItIsAnError) {
+    TempDir dir;
+    fs::copy_file(FixturePath(), dir / "twin.vxm");
+    fs::copy_file(FixturePath(), dir / "twin.vxp");
+    const ToolResult r = RunTool({"info", "twin"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: \"./twin\": both \"./twin.vxm\" and \"./twin.vxp\" are there (give "
+                     "the extension)\n");
+    const ToolResult whole = RunTool({"info", "twin.vxp"}, dir.Path());
+    EXPECT_EQ(whole.exit_code, 0) << whole.err;
+}
+
+// A name found nowhere is answered with the nearest deliverable names in the
+// folders looked in, as a wrong pin name is; the folders are named all the
+// same. Without a near name, the error says how to give the folder.
+TEST(ToolModuleSearch, NameNotFoundSuggestsTheNearestDeliverable) {
+    if (!Exists(SvfPath())) GTEST_SKIP() << "state_variable_filter not built";
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    fs::copy_file(FixturePath(), dir / "sub/fixture_module.vxm");
+    for (const char* name : {"c_mod.vxm", "a_mod.vxm", "d_mod.vxp", "b_mod.vxm"})
+        fs::copy_file(FixturePath(), dir / name);
+    const std::string looked = "not found in \".\" or \"" + BuildModules() + "\"";
+    const std::pair<const char*, std::string> cases[] = {
+        {"wave_oscc.vxm", "did you mean 'wave_osc.vxm'?"},
+        {"wave_oscc", "did you mean 'wave_osc.vxm'?"},
+        {"wave_osc.vxp", "did you mean 'wave_osc.vxm'?"},
+        {"tempo_clok", "did you mean 'tempo_clock.vxp'?"},
+        {"Wave_Osc", "did you mean 'wave_osc.vxm'? (the names differ only in case)"},
+        {"sub/fixture_modul.vxm", "did you mean 'sub/fixture_module.vxm'?"},
+        {"panel_minimun.vxm", "did you mean 'panel_minimum.vxm'?"},
+        {"panel_maxi.vxm", "did you mean 'panel_maximum.vxm'?"},
+        // Names as near as each other: the first three in name order.
+        {"x_mod.vxm", "did you mean 'a_mod.vxm', 'b_mod.vxm' or 'c_mod.vxm'?"},
+    };
+    for (const auto& [given, hint] : cases) {
+        SCOPED_TRACE(given);
+        const ToolResult r = RunTool({"info", given}, dir.Path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: \"" + std::string(given) + "\" " + looked + "; " + hint + "\n");
+    }
+    const ToolResult far = RunTool({"info", "nothing_like_it.vxm"}, dir.Path());
+    EXPECT_EQ(far.err, "error: \"nothing_like_it.vxm\" " + looked +
+                           " (give its folder with --modules or in VXHOST_MODULES)\n");
+
+    // In a patch, the same hint follows the place.
+    WriteText(dir / "p.json", R"({"length": {"samples": 64}, "instances": {"f": {"module":
+        "state_variable_filtre.vxm"}}, "record": ["f.Lowpass"]})");
+    const ToolResult render = RunTool({"render", dir / "p.json"});
+    EXPECT_EQ(render.exit_code, 1);
+    EXPECT_EQ(render.err, "error: " + (dir / "p.json") +
+                              ": instances.f.module: \"state_variable_filtre.vxm\" not found in \"" +
+                              dir.Path() + "\" or \"" + BuildModules() +
+                              "\"; did you mean 'state_variable_filter.vxm'?\n");
+}
+
 }  // namespace
 }  // namespace tooltest

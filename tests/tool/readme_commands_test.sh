@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every command that a README.md of the checkout shows, as a user would
-# type it from the checkout's root after scripts/run-example.sh, and fails
-# when one of them does not exit with status 0.
+# type it from the checkout's root after the script that makes the build it
+# names, and fails when one of them does not exit with status 0.
 #
 #   readme_commands_test.sh <checkout> <build folder>
 #
@@ -10,27 +10,38 @@
 # program path (a word holding a '/', such as build/default/bin/vxhost or
 # scripts/setup.sh) or one of the programs named in kPrograms (vxhost among
 # them, so that a README calling it bare, as if it were on the PATH, fails).
-# A line ending in '\' is joined with the next. Skipped:
-# - a line holding a <placeholder> (a synopsis, such as "play <file.wav>");
-# - scripts/run-example.sh, scripts/test.sh and scripts/setup.sh without
-#   --check: they install and build (CI runs them itself); the test checks
-#   only that each is there and executable.
-# - a benchmark (build/default/bench/...) when the build folder has none
-#   (configured with -DVX_BUILD_BENCH=OFF, as the sanitizer build is).
+# A line ending in '\' is joined with the next. A command fails when it
+# exits with a status other than 0, or says "No tests were found" (ctest
+# then exits with 0). Not run:
+# - a line holding a <placeholder>: a synopsis (such as "play <file.wav>"),
+#   not a command; where it stands for a program to run, the README shows
+#   a command that runs it too;
+# - scripts/run-example.sh, scripts/test.sh, scripts/bench-table.sh and
+#   scripts/setup.sh without --check: they install and build for minutes
+#   (CI runs the first two itself, and this test is one of test.sh's); the
+#   test checks only that each is there and executable.
+# Every other command is run; none is left out because the build lacks what
+# it needs.
 #
 # The commands run in the order of their README, each in its own bash, from a
-# temporary root that holds a copy of examples/ (so renders land there, not in
-# the checkout), build/default as a link to the given build folder (built from
-# the same tree) and scripts as a link to the checkout's scripts; the
-# commands of one README share the root, so a file made by one is there for
-# the next. VX_SYSTEM_DIR is a folder of the temporary root.
+# temporary root laid out as the checkout is after the scripts have run:
+# - examples/ is a copy (so renders land there, not in the checkout); every
+#   other entry of the checkout is a link to it;
+# - build/default is what scripts/run-example.sh builds there and no more:
+#   the tool (bin/) and the deliverables (modules/) of the given build, so
+#   that a README pointing at anything else in build/default fails;
+# - build/test, the developer build of scripts/test.sh, which holds the
+#   tests, the benchmarks and the fuzz targets, is the given build whole
+#   (built from the same tree, with benchmarks and fuzz targets).
+# The commands of one README share the root, so a file made by one is there
+# for the next. VX_SYSTEM_DIR is a folder of the temporary root.
 set -u
 
 checkout=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 
-kPrograms=" vxhost cp mv rm mkdir cd sox play cmake ctest "
-kBuilding="scripts/run-example.sh scripts/test.sh scripts/setup.sh"
+kPrograms=" vxhost cp mv rm mkdir cd sox play cmake ctest valgrind "
+kBuilding="scripts/run-example.sh scripts/test.sh scripts/bench-table.sh scripts/setup.sh"
 
 failures=0
 fail() {
@@ -71,9 +82,8 @@ commands_of() {
         word="${words[i]}"
         [[ "$word" == */* || "$kPrograms" == *" $word "* ]] || continue
         case "$word" in
-        scripts/run-example.sh | scripts/test.sh) continue ;;
+        scripts/run-example.sh | scripts/test.sh | scripts/bench-table.sh) continue ;;
         scripts/setup.sh) [[ " ${words[*]} " == *" --check "* ]] || continue ;;
-        build/default/bench/*) [[ -d "$build/bench" ]] || continue ;;
         esac
         echo "$command"
     done
@@ -87,16 +97,31 @@ readmes=$(cd "$checkout" &&
 ran=0
 for readme in $readmes; do
     root=$(mktemp -d)
+    for entry in "$checkout"/*; do
+        case "${entry##*/}" in
+        build | build-* | examples) ;;
+        *) ln -s "$entry" "$root/${entry##*/}" ;;
+        esac
+    done
     cp -r "$checkout/examples" "$root/examples"
     rm -rf "$root/examples/renders"
-    mkdir -p "$root/build" "$root/system"
-    ln -s "$build" "$root/build/default"
-    ln -s "$checkout/scripts" "$root/scripts"
+    mkdir -p "$root/build/default" "$root/system"
+    ln -s "$build/bin" "$root/build/default/bin"
+    ln -s "$build/modules" "$root/build/default/modules"
+    ln -s "$build" "$root/build/test"
     while IFS= read -r command; do
         echo "${readme#./}: $command"
         ran=$((ran + 1))
-        (cd "$root" && VX_SYSTEM_DIR="$root/system" bash -c "$command" </dev/null) ||
-            fail "${readme#./}: exit status $?: $command"
+        # ctest exits with 0 when it finds no test at all (run outside a
+        # build folder, say): that counts as a failure here.
+        output=$(cd "$root" && VX_SYSTEM_DIR="$root/system" bash -c "$command" </dev/null 2>&1)
+        status=$?
+        [[ -n "$output" ]] && echo "$output"
+        if ((status != 0)); then
+            fail "${readme#./}: exit status $status: $command"
+        elif [[ "$output" == *"No tests were found"* ]]; then
+            fail "${readme#./}: ctest found no tests: $command"
+        fi
     done < <(commands_of <"$checkout/$readme")
     rm -rf "$root"
 done

@@ -1,27 +1,19 @@
 // libFuzzer target: a rule file of any bytes, loaded from disk and from
 // memory. Both must give the same table: one entry per line, every entry a
-// legal rule or cleared, and the highest rule read inside the table.
-#include <unistd.h>
-
+// legal rule or cleared, and the highest rule read inside the table. The
+// file on disk is the scratch file of fuzz_scratch_file.h, in a folder of its
+// own under the temporary folder (TMPDIR, else /tmp).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "fuzz_checks.h"
+#include "fuzz_scratch_file.h"
 #include "midi_rule.h"
 #include "midi_rule_file.h"
 
 namespace {
-
-// One scratch file per fuzzing process.
-const std::string& ScratchPath() {
-    static const std::string path =
-        "/tmp/fuzz_rule_file_" + std::to_string(static_cast<long>(getpid())) + ".txt";
-    return path;
-}
 
 size_t CountLines(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -36,6 +28,11 @@ size_t CountLines(std::string_view text) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::MakeScratchFile("fuzz_rule_file_", "rules.txt");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace midi_rules;
@@ -53,13 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const MidiRule& r : from_text.entries)
         midi_fuzz::CheckRule(r, !midi_fuzz::IsCleared(r));
 
-    std::FILE* file = std::fopen(ScratchPath().c_str(), "wb");
-    FUZZ_CHECK(file != nullptr);
-    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size);
-    std::fclose(file);
     RuleTable from_file;
-    const bool loaded = LoadRuleFile(ScratchPath().c_str(), from_file);
-    std::remove(ScratchPath().c_str());
+    const bool loaded = LoadRuleFile(fuzz::WriteScratchFile(data, size).c_str(), from_file);
     FUZZ_CHECK(loaded == (size <= kMaxRuleFileBytes));
     if (loaded) {
         FUZZ_CHECK(from_file.entries.size() == from_text.entries.size());
