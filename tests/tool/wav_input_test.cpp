@@ -32,14 +32,14 @@ std::string Chunk(const char* id, const std::string& body, bool padded = true) {
     return out;
 }
 
-std::string Fmt() {
+std::string Fmt(int bits = 16) {
     std::string body;
-    PutLittle(body, 1, 2);      // PCM
-    PutLittle(body, 1, 2);      // mono
-    PutLittle(body, 8000, 4);   // frames per second
-    PutLittle(body, 16000, 4);  // bytes per second
-    PutLittle(body, 2, 2);      // bytes per frame
-    PutLittle(body, 16, 2);     // bits per sample
+    PutLittle(body, 1, 2);                // PCM
+    PutLittle(body, 1, 2);                // mono
+    PutLittle(body, 8000, 4);             // frames per second
+    PutLittle(body, 8000 * bits / 8, 4);  // bytes per second
+    PutLittle(body, bits / 8, 2);         // bytes per frame
+    PutLittle(body, bits, 2);             // bits per sample
     return Chunk("fmt ", body);
 }
 
@@ -130,6 +130,28 @@ TEST(WavInput, CutAfterAnOddChunkIsRefused) {
         EXPECT_EQ(read.frames, std::vector<float>{});
         EXPECT_EQ(read.error, row.error);
     }
+}
+
+TEST(WavInput, OneByteFramesAndADataSizeLeftOpen) {
+    TempDir dir;
+    // 8-bit frames, unsigned around 128: the high bytes of kFrames. Cut
+    // inside the data they are found truncated as 16-bit ones are.
+    std::string bytes;
+    for (int16_t v : kFrames) bytes += static_cast<char>((v >> 8) + 128);
+    const std::string eight = Riff(Fmt(8) + kOdd + Chunk("data", bytes));
+    const Outcome cut = Read(dir, eight.substr(0, eight.size() - 3));
+    EXPECT_EQ(cut.error, "truncated: its header declares 8 frames, 5 could be read");
+    const Outcome whole = Read(dir, eight);
+    ASSERT_EQ(whole.frames.size(), kFrames.size());
+    for (size_t i = 0; i < kFrames.size(); ++i)
+        EXPECT_EQ(whole.frames[i], (kFrames[i] >> 8) / 128.0f) << i;
+    // A data size left open (0xFFFFFFFF, as streaming writers leave it)
+    // declares nothing: the frames there are read.
+    std::string open = Riff(Fmt() + kOdd + Data());
+    open.replace(open.size() - 2 * kFrames.size() - 4, 4, std::string(4, '\xFF'));
+    const Outcome streamed = Read(dir, open);
+    EXPECT_EQ(streamed.error, "");
+    EXPECT_EQ(streamed.frames, Expected(kFrames.size()));
 }
 
 TEST(WavInput, AnOddLastChunkWithoutItsPadByteReads) {
