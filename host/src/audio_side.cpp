@@ -53,6 +53,14 @@ void AudioSide::Open() {
     Dispatch(MO_OPEN);
 }
 
+void AudioSide::Restart() {
+    RequireRecord("open again");
+    m_queue.Clear();
+    m_asleep = false;
+    m_sleep_after_stretch = false;
+    m_open = false;
+}
+
 void AudioSide::Close() {
     if (m_record == nullptr) return;
     Dispatch(MO_CLOSE);
