@@ -17,6 +17,10 @@ const std::vector<Exception> kExceptions = {
      "read at the first frame of the call by several waveforms", false},
     {"ladder_filter", Check::Instances, "*",
      "its instances share one anti-denormal offset, which flips sign after every call", false},
+    {"ladder_filter", Check::Reopen, "*",
+     "the anti-denormal offset, which flips sign after every call, is the library's: an open "
+     "does not set it back",
+     false},
     {"state_variable_filter", Check::Sleep, "*",
      "sleeps one block after its input turns static, while a resonance may still ring; the "
      "host then holds its outputs at their last sample",

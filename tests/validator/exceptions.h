@@ -19,6 +19,8 @@ enum class Check {
     // Output the same whether the host honours sleep requests or not (pin:
     // the output, "*" for all of them).
     Sleep,
+    // A second open runs as the first (pin: "*").
+    Reopen,
 };
 
 struct Exception {
