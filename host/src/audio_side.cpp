@@ -55,7 +55,12 @@ void AudioSide::Open() {
 
 void AudioSide::Restart() {
     RequireRecord("open again");
-    m_queue.Clear();
+    // A value set from outside and still waiting for its event is not lost:
+    // its pin takes it now, and the open that follows writes it.
+    while (!m_queue.Empty()) {
+        const QueuedEvent q = m_queue.Pop();
+        if (q.has_new_value) StoreValue(m_pins.Pin(q.pin), q.new_value);
+    }
     m_asleep = false;
     m_sleep_after_stretch = false;
     m_open = false;

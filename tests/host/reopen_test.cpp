@@ -65,6 +65,20 @@ TEST(Reopen, AWiredInputGetsTheStatusItsSourceReportedLast) {
     EXPECT_EQ(after[before], std::make_pair(0, int32_t(ST_STREAMING)));
 }
 
+TEST(Reopen, AValueWaitingForItsEventIsInTheVariableAtTheOpen) {
+    // Gain set between blocks waits for the next block's status event; the
+    // open drops that event but not the value, and the module's variable
+    // holds it when MO_OPEN arrives.
+    Host host;
+    Instance& a = host.AddInstance(FixturePath(), "a");
+    host.RunBlock();
+    host.SetPinValue("a", "Gain", 7.5);
+    host.Reopen("a");
+    EXPECT_EQ(FloatAt(Ask(host, a, Id("vals")), 0), 7.5f);
+    host.RunBlock();
+    EXPECT_EQ(FloatAt(Ask(host, a, Id("vals")), 0), 7.5f);
+}
+
 TEST(Reopen, OnlyAStartedInstanceThatIsStillThere) {
     Host host;
     host.AddInstance(FixturePath(), "a");

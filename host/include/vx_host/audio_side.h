@@ -33,8 +33,9 @@ public:
     // MO_OPEN, once (again after Restart).
     void Open();
     // Ready for a second MO_OPEN (Host::Reopen): the queued events belong to
-    // the run that ended and are dropped, and the module is awake, as before
-    // its first open. Throws HostError when the module is gone.
+    // the run that ended and are dropped (a new value one carries goes into
+    // its pin), and the module is awake, as before its first open. Throws
+    // HostError when the module is gone.
     void Restart();
     // MO_CLOSE; afterwards the record is gone and raw calls throw.
     void Close();

@@ -41,11 +41,6 @@ public:
     size_t Size() const { return m_events.size(); }
     const QueuedEvent& Front() const { return m_events.begin()->second; }
     QueuedEvent Pop();
-    // Drops every event.
-    void Clear() {
-        m_events.clear();
-        m_last_status.clear();
-    }
     // The ET_PIN_UPDATE queued last for the host pin (table index), while it
     // is still pending; null when there is none.
     const QueuedEvent* LastStatus(int32_t pin) const;

@@ -242,11 +242,12 @@ public:
     void Start();
     // Opens a started instance again, between blocks, as a host that restarts
     // its processing does: the events still queued for it belong to the run
-    // that ended and are dropped (scheduled actions too), it is woken, and
-    // then, as at Start, its variables are written, one status per input is
-    // queued at the current clock (a wired input's the one its source
-    // reported last) and MO_OPEN is sent. Throws HostError before Start and
-    // after the instance was closed.
+    // that ended and are dropped (scheduled actions too; a value set from
+    // outside that waited for its event is kept), it is woken, and then, as
+    // at Start, its variables are written, one status per input is queued at
+    // the current clock (a wired input's the one its source reported last)
+    // and MO_OPEN is sent. Throws HostError before Start and after the
+    // instance was closed.
     void Reopen(const std::string& instance);
     // One block of frames samples (0: the configured block size; at most it).
     void RunBlock(int32_t frames = 0);
