@@ -261,9 +261,7 @@ TEST(CompareGate, OpenedAgainItsFirstEdgeIsReportedAsAfterTheFirstOpen) {
         rig.Set("Gate Mode", gate_mode);
         rig.Feed("Input A", a);
         rig.Record("Gate");
-        rig.host.Run(int64_t(n));
-        rig.host.Reopen("m");
-        rig.host.Run(int64_t(n));
+        rig.RunOpenedTwice(int64_t(n));
         const std::vector<float>& gate = rig.Out("Gate");
         ASSERT_EQ(gate.size(), 2 * n);
         EXPECT_EQ(gate[0], 1.0f);

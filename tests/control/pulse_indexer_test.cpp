@@ -404,9 +404,7 @@ TEST(PulseIndexer, OpenedAgainItStartsOverAsAfterTheFirstOpen) {
     rig.Feed("Pulse In", pulse);
     rig.Feed("Reset", reset);
     rig.Record("Output");
-    rig.host.Run(int64_t(n));
-    rig.host.Reopen("m");
-    rig.host.Run(int64_t(n));
+    rig.RunOpenedTwice(int64_t(n));
     const std::vector<float>& out = rig.Out("Output");
     ASSERT_EQ(out.size(), 2 * n);
     // 2, 3, 4, 3 V, Reset to 2 at 63, then 1 would pass Start: back to 3,

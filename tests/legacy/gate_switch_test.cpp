@@ -195,9 +195,7 @@ TEST(GateSwitch, OpenedAgainItSwitchesAndReportsAsAfterItsFirstOpen) {
     rig.Set("Input", 3.0);
     rig.Feed("Gate", gate);  // streams until 256
     rig.Record("Output");
-    rig.host.Run(128);
-    rig.host.Reopen("m");
-    rig.host.Run(128);
+    rig.RunOpenedTwice(128);
     const std::vector<float>& out = rig.Out("Output");
     ASSERT_EQ(out.size(), 256u);
     EXPECT_EQ(out[39], 0.3f);

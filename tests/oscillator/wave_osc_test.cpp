@@ -416,9 +416,7 @@ TEST(WaveOscModule, OpenedAgainEveryWaveformPlaysAsAfterTheFirstOpen) {
             osc.Set("Pulse Width", 2.0);
             osc.Set("Initial Phase", 1.5);
             if (synced) osc.Feed("Sync Phase In", ramp);
-            osc.Run(kRun);
-            osc.rig.host.Reopen("m");
-            osc.Run(kRun);
+            osc.rig.RunOpenedTwice(kRun);
             EXPECT_TRUE(same_bits(osc.Out()));
             EXPECT_TRUE(same_bits(osc.Phase()));
         }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "smf_reader.h"
+#include "smf_writer.h"
 
 namespace {
 
@@ -115,23 +116,10 @@ Reference ExactTime(const Exact& s, int32_t rate, int32_t ticks_per_quarter) {
 
 // ---- Files ---------------------------------------------------------------------------
 
-// A variable-length quantity (at most 28 bits): seven bits a byte, most
-// significant first, the top bit set on all but the last.
-void PutQuantity(std::string& out, uint32_t v) {
-    char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<char>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n-- > 0) out += static_cast<char>(bytes[n] | (n > 0 ? 0x80 : 0));
-}
+using vxtool::smf::PutNumber;  // a delta time
+using vxtool::smf::PutWord;    // a chunk length
 
-void PutBigEndian(std::string& out, uint32_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xFF);
-}
-
-constexpr uint32_t kMaxDelta = (1u << 28) - 1;
+constexpr uint32_t kMaxDelta = static_cast<uint32_t>(vxtool::smf::kMaxDelta);
 constexpr uint32_t kMaxTempo = (1u << 24) - 1;
 
 // A format-0 file built event by event, with the exact S of every note it
@@ -142,23 +130,24 @@ public:
 
     void Tempo(uint32_t delta, uint32_t tempo) {
         Advance(delta);
-        PutQuantity(m_track, delta);
+        PutNumber(m_track, delta);
         m_track += std::string("\xFF\x51\x03", 3);
-        PutBigEndian(m_track, tempo, 3);
+        for (int shift : {16, 8, 0}) m_track += static_cast<char>(tempo >> shift & 0xFF);
         m_tempo = tempo;
     }
     void Note(uint32_t delta) {
         Advance(delta);
-        PutQuantity(m_track, delta);
+        PutNumber(m_track, delta);
         m_track += std::string("\x90\x3C\x64", 3);
         m_notes.push_back({m_tick, m_s});
     }
     std::string Bytes() const {
         std::string file("MThd\0\0\0\x06\0\0\0\x01", 12);
-        PutBigEndian(file, uint32_t(m_ticks_per_quarter), 2);
+        file += static_cast<char>(m_ticks_per_quarter >> 8);
+        file += static_cast<char>(m_ticks_per_quarter & 0xFF);
         const std::string track = m_track + std::string("\x00\xFF\x2F\x00", 4);
         file += "MTrk";
-        PutBigEndian(file, uint32_t(track.size()), 4);
+        PutWord(file, static_cast<uint32_t>(track.size()));
         return file + track;
     }
     struct NoteTime {
@@ -270,7 +259,8 @@ TEST(SmfTimes, FarTimesHalfWayGoToTheEvenSample) {
         TimedFile file(static_cast<int32_t>(ticks));
         for (int n = 0; n < 30; ++n) {
             if (random() % 3 == 0)
-                file.Tempo(Spread(random, 1, kMaxDelta), unit * Spread(random, 1, kMaxTempo / unit));
+                file.Tempo(Spread(random, 1, kMaxDelta),
+                           unit * Spread(random, 1, kMaxTempo / unit));
             file.Note(random() % 8 == 0 ? 0 : Spread(random, 1, kMaxDelta));
         }
         ExpectExactTimes(file, static_cast<int32_t>(ticks * scale * m), tally);

@@ -141,7 +141,8 @@ std::vector<std::array<int64_t, 3>> RequestsSince(const vxhost::Host& host,
 template <typename T>
 std::vector<T> Half(const std::vector<T>& v, bool second) {
     const size_t n = v.size() / 2;
-    return second ? std::vector<T>(v.begin() + n, v.end()) : std::vector<T>(v.begin(), v.begin() + n);
+    return second ? std::vector<T>(v.begin() + n, v.end())
+                  : std::vector<T>(v.begin(), v.begin() + n);
 }
 
 }  // namespace
