@@ -53,6 +53,19 @@ void AudioSide::Open() {
     Dispatch(MO_OPEN);
 }
 
+void AudioSide::Restart() {
+    RequireRecord("open again");
+    // A value set from outside and still waiting for its event is not lost:
+    // its pin takes it now, and the open that follows writes it.
+    while (!m_queue.Empty()) {
+        const QueuedEvent q = m_queue.Pop();
+        if (q.has_new_value) StoreValue(m_pins.Pin(q.pin), q.new_value);
+    }
+    m_asleep = false;
+    m_sleep_after_stretch = false;
+    m_open = false;
+}
+
 void AudioSide::Close() {
     if (m_record == nullptr) return;
     Dispatch(MO_CLOSE);

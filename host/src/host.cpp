@@ -351,27 +351,46 @@ void Host::Start() {
     if (m_clock.started) return;
     m_order = m_patch.ComputeOrder();
     m_patch.AssignBuffers();
+    for (Instance* instance : m_order) WriteVariables(*instance);
+    // Initial statuses are queued before any open, so that statuses a source
+    // reports while it opens come after them.
+    for (Instance* instance : m_order) QueueInputStatuses(*instance);
+    m_clock.started = true;
+    for (Instance* instance : m_order) instance->Audio().Open();
+}
+
+void Host::Reopen(const std::string& name) {
+    Instance& instance = GetInstance(name);
+    if (!m_clock.started)
+        throw HostError("instance '" + name + "': opened again before the patch started");
+    instance.Audio().Restart();
+    WriteVariables(instance);
+    QueueInputStatuses(instance);
+    instance.Audio().Open();
+}
+
+void Host::WriteVariables(Instance& instance) {
     // Inputs and settings get their values, audio pins their buffers. The
     // variables of value outputs are the module's own: it sets them and the
     // host reads them when the output's status is reported.
-    for (Instance* instance : m_order) {
-        for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
-            HostPin& pin = instance->Pin(p);
-            if (pin.info.IsInput() || pin.info.IsAudio()) WriteVariable(pin);
-        }
+    for (int32_t p = 0; p < static_cast<int32_t>(instance.Pins().size()); ++p) {
+        HostPin& pin = instance.Pin(p);
+        if (pin.info.IsInput() || pin.info.IsAudio()) WriteVariable(pin);
     }
-    // Initial statuses are queued before any open, so that statuses a source
-    // reports while it opens come after them.
-    for (Instance* instance : m_order) {
-        for (int32_t p = 0; p < static_cast<int32_t>(instance->Pins().size()); ++p) {
-            const HostPin& pin = instance->Pin(p);
-            if (!pin.info.IsInput() || !pin.info.HasAudioSide()) continue;
-            m_routing.QueueStatus(*instance, p, pin.fed ? ST_STREAMING : ST_STATIC, m_clock.now,
-                                  nullptr, false);
-        }
+}
+
+void Host::QueueInputStatuses(Instance& instance) {
+    for (int32_t p = 0; p < static_cast<int32_t>(instance.Pins().size()); ++p) {
+        const HostPin& pin = instance.Pin(p);
+        if (!pin.info.IsInput() || !pin.info.HasAudioSide()) continue;
+        // Fed inputs stream; a wired input keeps what its source reported
+        // last (before the first open: nothing yet, static); the others are
+        // static.
+        const int32_t status = pin.fed                ? ST_STREAMING
+                               : pin.sources.empty() ? ST_STATIC
+                                                     : pin.status;
+        m_routing.QueueStatus(instance, p, status, m_clock.now, nullptr, false);
     }
-    m_clock.started = true;
-    for (Instance* instance : m_order) instance->Audio().Open();
 }
 
 // One block, top to bottom: the inputs the host fills take their samples;

@@ -62,7 +62,17 @@ inline bool Greater(float a, float b, int16_t match_mode) {
     return match_mode == A_GE_B || a != b;
 }
 
-class Module : public vx::PinsFirstModule<Variables> {
+// The comparator's state, as every open starts it (a host that restarts its
+// processing opens an instance again: the gate then starts closed, with no
+// edge reported yet, as after the first open).
+struct GateState {
+    float m_last_gate = kClosed;    // the last gate value written
+    int32_t m_gate_off_count = 0;   // closed samples since the gate was last open
+    bool m_trigger_latch = false;   // a trigger has fired for the current match
+    int32_t m_idle_limit = 0;       // closed samples after which the idle function sleeps
+};
+
+class Module : public vx::PinsFirstModule<Variables>, private GateState {
 public:
     Module(VXHostCallback host, int32_t host_data)
         : vx::PinsFirstModule<Variables>(host, host_data, kPins) {}
@@ -90,6 +100,7 @@ public:
         // "Match Mode" holds.
         SetProcessFunction(&Module::ProcessMatchEqual);
         VXModule_base::Open();
+        static_cast<GateState&>(*this) = GateState();
     }
 
     void ProcessMatchEqual(int32_t buffer_offset, int32_t sampleFrames) {
@@ -152,11 +163,6 @@ private:
             }
         }
     }
-
-    float m_last_gate = kClosed;    // the last gate value written
-    int32_t m_gate_off_count = 0;   // closed samples since the gate was last open
-    bool m_trigger_latch = false;   // a trigger has fired for the current match
-    int32_t m_idle_limit = 0;       // closed samples after which the idle function sleeps
 };
 
 const vx::Identity kIdentity = {"MW_RizedUzuv", "MW_RizedUzuv 1.4+", "MW_RizedUzuv v1.4", 2230};

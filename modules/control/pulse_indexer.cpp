@@ -126,13 +126,31 @@ inline int64_t WrapOffset(int64_t lo, int64_t hi, int64_t over, int64_t quantum)
     return over > quantum ? over - quantum : 0;
 }
 
-class Module : public VXModule_base {
+// The stepper's state, as every open starts it (a host that restarts its
+// processing opens an instance again: it then steps as after its first open).
+struct StepperState {
+    float m_prev_pulse = 0.0f;
+    float m_prev_reset = 0.0f;
+    int32_t m_start_fixed = 0;
+    int32_t m_end_fixed = 0;
+    int32_t m_amount = 0;
+    int32_t m_span = 0;  // End - Start, wrapped
+    int32_t m_quantum = 100000;
+    int32_t m_direction = 1;  // Reverse at Bounds: +1 or -1
+    int32_t m_position = 0;
+    int32_t m_reported_position = 0;
+    bool m_awaiting_first_pulse = true;
+    int32_t m_idle_count = 0;  // samples the idle function runs before it sleeps
+};
+
+class Module : public VXModule_base, private StepperState {
 public:
     Module(VXHostCallback host, int32_t host_data) : VXModule_base(host, host_data) {}
     ~Module() override {}
 
     void Open() override {
         VXModule_base::Open();
+        static_cast<StepperState&>(*this) = StepperState();
         SetProcessFunction(&Module::ProcessUntilFirstPulse);
     }
 
@@ -344,18 +362,6 @@ private:
     }
 
     Variables m_pins;
-    float m_prev_pulse = 0.0f;
-    float m_prev_reset = 0.0f;
-    int32_t m_start_fixed = 0;
-    int32_t m_end_fixed = 0;
-    int32_t m_amount = 0;
-    int32_t m_span = 0;  // End - Start, wrapped
-    int32_t m_quantum = 100000;
-    int32_t m_direction = 1;  // Reverse at Bounds: +1 or -1
-    int32_t m_position = 0;
-    int32_t m_reported_position = 0;
-    bool m_awaiting_first_pulse = true;
-    int32_t m_idle_count = 0;  // samples the idle function runs before it sleeps
 };
 
 const vx::Identity kIdentity = {"pulse_indexer", "pulse_indexer module",

@@ -107,6 +107,11 @@ public:
         m_last_pitch = kRecompute;
         m_last_res = kRecompute;
         m_refresh_count = 1;  // the first sample refreshes
+        // Every open starts from rest with the coefficients unset, as the
+        // constructor leaves them: an instance opened again (by a host that
+        // restarts its processing) runs as after its first open.
+        m_low = m_band = m_high = 0.0f;
+        m_f = m_q = m_fmax = m_hz = 0.0f;
         // Starts from the default; the host writes the stored choice into the
         // variable again with the setting's status event, which follows open.
         m_pins.resolution = 4;

@@ -29,9 +29,30 @@ const vx::PinRow<Variables> kPins[] = {
     {{"Output", DR_OUT, DT_FSAMPLE}, &Variables::output},
 };
 
-class Module : public legacy::VXModule_base {
+// The switch's state, as every open starts it (a host that restarts its
+// processing opens an instance again: it then switches and reports as after
+// its first open).
+struct SwitchState {
+    float m_prev_input = 0.0f;
+    float m_prev_gate = 0.0f;
+    bool m_first_report = true;
+    int32_t m_idle_count = 0;
+    int32_t m_output_status = ST_CHANGED;
+    bool m_winding_down = false;  // ProcessWindDown is installed
+    uint32_t m_wind_downs = 0;    // how often it was chosen
+};
+
+class Module : public legacy::VXModule_base, private SwitchState {
 public:
     explicit Module(VXHostCallback host) : VXModule_base(host) {
+        SetProcessFunction(&Module::ProcessGate);
+    }
+
+    // The base Open, then the state and process function the constructor
+    // left (the same on a first open).
+    void Open() override {
+        VXModule_base::Open();
+        static_cast<SwitchState&>(*this) = SwitchState();
         SetProcessFunction(&Module::ProcessGate);
     }
 
@@ -135,13 +156,6 @@ private:
     }
 
     Variables m_pins{};
-    float m_prev_input = 0.0f;
-    float m_prev_gate = 0.0f;
-    bool m_first_report = true;
-    int32_t m_idle_count = 0;
-    int32_t m_output_status = ST_CHANGED;
-    bool m_winding_down = false;  // ProcessWindDown is installed
-    uint32_t m_wind_downs = 0;    // how often it was chosen
 };
 
 }  // namespace

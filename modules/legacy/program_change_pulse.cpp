@@ -45,6 +45,10 @@ public:
     void Open() override {
         VXModule_base::Open();
         m_pending = 0.0f;
+        // The constructor's process function (the same on a first open): an
+        // instance opened again by a host that restarts its processing runs
+        // out its block as after the first open.
+        SetProcessFunction(&Module::ProcessPulse);
         Report(ST_STREAMING);
     }
 

@@ -75,6 +75,9 @@ struct WaveGenerator {
         steps.count = 0;
         pitch_valid = false;
         window_row = 0;
+        // False as at creation: a second open (a host restarting its
+        // processing) places the first rising edge as the first open does.
+        threshold_passed = false;
     }
 
     // Restarts both phases at an Initial Phase sample p0.

@@ -245,4 +245,34 @@ TEST(CompareGate, StatusIdleAndSleep) {
     for (const auto& c : cases) vxtest::ExpectSleepProtocol(kGate, c);
 }
 
+TEST(CompareGate, OpenedAgainItsFirstEdgeIsReportedAsAfterTheFirstOpen) {
+    // A host that restarts its processing opens the comparator again while
+    // its trigger has fired and its gate is open (A = B = 0 at the end of
+    // the run). With the same inputs from the open on, the gate and its
+    // edge reports repeat the first run: closed before the first sample,
+    // the first match a trigger again.
+    const size_t n = 128;
+    std::vector<float> a(n, 0.0f);
+    for (size_t i = 30; i < 90; ++i) a[i] = 0.5f;
+    a.insert(a.end(), a.begin(), a.end());
+    for (const char* gate_mode : {"On/Off", "Trigger"}) {
+        SCOPED_TRACE(gate_mode);
+        ModuleRig rig(kGate, vxtest::RigConfig(44100.0f, 64));
+        rig.Set("Gate Mode", gate_mode);
+        rig.Feed("Input A", a);
+        rig.Record("Gate");
+        rig.RunOpenedTwice(int64_t(n));
+        const std::vector<float>& gate = rig.Out("Gate");
+        ASSERT_EQ(gate.size(), 2 * n);
+        EXPECT_EQ(gate[0], 1.0f);
+        EXPECT_EQ(std::vector<float>(gate.begin(), gate.begin() + n),
+                  std::vector<float>(gate.begin() + n, gate.end()));
+        std::vector<uint32_t> first, second;
+        for (const vxhost::TranscriptEntry& e : rig.Requests(HM_PIN_STATUS))
+            (e.clock < n ? first : second).push_back(uint32_t(e.ptr) % n);
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(first.front(), 0u) << "the edge at the first sample";
+    }
+}
+
 }  // namespace

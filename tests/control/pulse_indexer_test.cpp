@@ -384,6 +384,38 @@ TEST(PulseIndexer, TheFirstPulseStepsOverTheRestOfAStretchThatStartsInsideTheBlo
     for (size_t i = 40; i < 64; ++i) ASSERT_EQ(out[i], OutputOf(30000)) << i;
 }
 
+TEST(PulseIndexer, OpenedAgainItStartsOverAsAfterTheFirstOpen) {
+    // A host that restarts its processing opens an instance again, here with
+    // the Reverse at Bounds walk heading down and the pulse high on the last
+    // sample. The same inputs from the open on give the first run again:
+    // the pulse high on the first sample is an edge, which lands on Start,
+    // and the walk heads up.
+    const size_t n = 200;
+    std::vector<float> pulse = Pulses(n, 0, 20);  // edges at 0, 20, ..., 180
+    pulse.back() = 1.0f;                          // and 199
+    std::vector<float> reset(n, 0.0f);
+    reset[63] = 1.0f;
+    ModuleRig rig(kModule);
+    rig.Set("Mode", "Reverse at Bounds");
+    rig.Set("Start", 2.0);
+    rig.Set("End", 4.0);
+    pulse.insert(pulse.end(), pulse.begin(), pulse.end());
+    reset.insert(reset.end(), reset.begin(), reset.end());
+    rig.Feed("Pulse In", pulse);
+    rig.Feed("Reset", reset);
+    rig.Record("Output");
+    rig.RunOpenedTwice(int64_t(n));
+    const std::vector<float>& out = rig.Out("Output");
+    ASSERT_EQ(out.size(), 2 * n);
+    // 2, 3, 4, 3 V, Reset to 2 at 63, then 1 would pass Start: back to 3,
+    // 4, 3, 2, 3, 4 and, at 199, 3 V on the way down.
+    const int64_t volts[] = {2, 3, 4, 3, 3, 4, 3, 2, 3, 4};
+    for (size_t k = 0; k < 10; ++k) EXPECT_EQ(out[20 * k + 1], OutputOf(10000 * volts[k])) << k;
+    EXPECT_EQ(out[64], OutputOf(20000));
+    EXPECT_EQ(out[n - 1], OutputOf(30000));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + n, out.begin() + n));
+}
+
 // ---- Reference model ---------------------------------------------------------
 
 // The stepper written from its definition, in 64-bit integers (the random

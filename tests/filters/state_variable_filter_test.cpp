@@ -908,4 +908,29 @@ TEST(StateVariableFilter, AScaleChangeTakesEffectAtTheNextRefresh) {
     }
 }
 
+TEST(StateVariableFilter, OpenedAgainItFiltersFromRestAsAfterTheFirstOpen) {
+    // A host that restarts its processing opens an instance again. A
+    // resonant filter still ringing from a triangle is opened again and fed
+    // the same triangle from its start: every output repeats the first run
+    // bit for bit, as from rest with its coefficients computed anew.
+    const int64_t n = 1000;
+    for (const char* freq_scale : {"1 Volt/Octave", "1 Volt/kHz"}) {
+        SCOPED_TRACE(freq_scale);
+        Rig rig;
+        Apply(rig, {freq_scale, "Q", 2.0, 30.0});
+        std::vector<float> signal = Triangle(size_t(n), 125);
+        signal.insert(signal.end(), signal.begin(), signal.end());
+        rig.Feed("Signal", signal);
+        rig.host.Run(n);
+        rig.host.Reopen("svf");
+        rig.host.Run(n);
+        for (const char* out : kOutputs) {
+            const std::vector<float>& y = rig.Out(out);
+            ASSERT_EQ(y.size(), size_t(2 * n));
+            EXPECT_NE(y[n - 1], 0.0f) << out << ": still ringing at the second open";
+            EXPECT_TRUE(std::equal(y.begin(), y.begin() + n, y.begin() + n)) << out;
+        }
+    }
+}
+
 }  // namespace

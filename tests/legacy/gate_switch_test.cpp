@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "legacy_rig.h"
@@ -231,6 +232,30 @@ TEST(GateSwitch, FlickeringGateDoesNotSleep) {
     rig.Record("Output");
     rig.host.Run(int64_t(gate.size()) - 64);
     EXPECT_TRUE(rig.Requests(HM_SLEEP).empty());
+}
+
+// A host that restarts its processing opens the switch again, its gate
+// closed and the input passing before: with the same inputs from the open
+// on, it switches, reports (its first gate notice "changed" again) and asks
+// to sleep as after its first open.
+TEST(GateSwitch, OpenedAgainItSwitchesAndReportsAsAfterItsFirstOpen) {
+    ModuleRig rig("gate_switch.vxm", vxtest::RigConfig(44100.0f, 64));
+    std::vector<float> gate(256, 0.0f);
+    for (size_t k = 0; k < 256; ++k) gate[k] = k % 128 < 40 ? 1.0f : 0.0f;
+    rig.Set("Input", 3.0);
+    rig.Feed("Gate", gate);  // streams until 256
+    rig.Record("Output");
+    rig.RunOpenedTwice(128);
+    const std::vector<float>& out = rig.Out("Output");
+    ASSERT_EQ(out.size(), 256u);
+    EXPECT_EQ(out[39], 0.3f);
+    EXPECT_EQ(out[40], 0.0f);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 128),
+              std::vector<float>(out.begin() + 128, out.end()));
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> first, second;
+    for (const auto& [opcode, value, clock] : legacy_test::Effects(rig))
+        (clock < 128 ? first : second).emplace_back(opcode, value, clock % 128);
+    EXPECT_EQ(second, first);
 }
 
 }  // namespace

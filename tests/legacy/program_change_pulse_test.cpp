@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "legacy_rig.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using vxtest::ModuleRig;
+using legacy_test::Effects;
 using legacy_test::ProgramChange;
 using legacy_test::Reports;
 
@@ -99,6 +101,30 @@ TEST(ProgramChangePulse, SleepsAfterOneWholeBlockPastEachPulse) {
             EXPECT_EQ(reports[i + 1].first, ST_CHANGED) << "after the report at " << reports[i].second;
         }
     }
+}
+
+// A host that restarts its processing opens the module again, here asleep
+// after its wind-down: with a program change at the same place after each
+// open, it pulses, reports and asks to sleep as after its first open.
+TEST(ProgramChangePulse, OpenedAgainItRunsAsAfterItsFirstOpen) {
+    ModuleRig rig("program_change_pulse.vxp", vxtest::RigConfig(44100.0f, 64));
+    rig.Record("Impulse");
+    rig.host.Start();
+    ProgramChange(rig, 100);
+    rig.host.Run(256);
+    rig.host.Reopen("m");
+    ProgramChange(rig, 356);
+    rig.host.Run(256);
+    const std::vector<float>& out = rig.Out("Impulse");
+    ASSERT_EQ(out.size(), 512u);
+    EXPECT_EQ(out[356], 0.5f);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 192),
+              std::vector<float>(out.begin() + 256, out.begin() + 448));
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> first, second;
+    for (const auto& [opcode, value, clock] : Effects(rig))
+        (clock < 256 ? first : second).emplace_back(opcode, value, clock % 256);
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(first.empty());
 }
 
 }  // namespace

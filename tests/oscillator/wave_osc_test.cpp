@@ -393,4 +393,34 @@ TEST(WaveOscModule, SharedTablesOutliveEveryInstanceButTheLast) {
     EXPECT_EQ(host.Recorded("a", "Output"), alone);
 }
 
+// A host that restarts its processing opens an instance again (Host::Reopen):
+// every waveform, free-running and hard-synced, then plays what it played
+// after the first open, bit for bit: noise from its seed, BPF Noise's filter
+// from rest, no step residual left in the ring, both phases from Initial
+// Phase, the pitch computed anew. The inputs repeat with the open: Sync
+// Phase In is a ramp of 100 samples, 10 cycles to a run.
+TEST(WaveOscModule, OpenedAgainEveryWaveformPlaysAsAfterTheFirstOpen) {
+    constexpr int64_t kRun = 1000;
+    std::vector<float> ramp;
+    for (int64_t i = 0; i < 2 * kRun; ++i) ramp.push_back(float(i % 100) / 100.0f);
+    const auto same_bits = [](const std::vector<float>& v) {
+        return v.size() == 2 * kRun && std::memcmp(v.data(), v.data() + kRun, kRun * 4) == 0;
+    };
+    for (int32_t waveform = 0; waveform < 16; ++waveform) {
+        for (bool synced : {false, true}) {
+            SCOPED_TRACE("waveform " + std::to_string(waveform) + (synced ? ", synced" : ""));
+            OscRig osc;
+            osc.Set("Waveform", double(waveform));
+            osc.Set("Active", 5.0);
+            osc.Set("Pitch", 6.3);
+            osc.Set("Pulse Width", 2.0);
+            osc.Set("Initial Phase", 1.5);
+            if (synced) osc.Feed("Sync Phase In", ramp);
+            osc.rig.RunOpenedTwice(kRun);
+            EXPECT_TRUE(same_bits(osc.Out()));
+            EXPECT_TRUE(same_bits(osc.Phase()));
+        }
+    }
+}
+
 }  // namespace

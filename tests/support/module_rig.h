@@ -36,6 +36,13 @@ struct ModuleRig {
     }
     void Record(const std::string& pin) { host.RecordOutput("m", pin); }
     const std::vector<float>& Out(const std::string& pin) const { return host.Recorded("m", pin); }
+    // frames samples, MO_OPEN again (Host::Reopen, as a host restarting its
+    // processing sends it), and frames samples more.
+    void RunOpenedTwice(int64_t frames) {
+        host.Run(frames);
+        host.Reopen("m");
+        host.Run(frames);
+    }
     // The module's requests to the host with this opcode, oldest first.
     std::vector<vxhost::TranscriptEntry> Requests(int32_t opcode) const {
         return host.GetTranscript().Requests(module.Id(), opcode);

@@ -17,6 +17,10 @@ const std::vector<Exception> kExceptions = {
      "read at the first frame of the call by several waveforms", false},
     {"ladder_filter", Check::Instances, "*",
      "its instances share one anti-denormal offset, which flips sign after every call", false},
+    {"ladder_filter", Check::Reopen, "*",
+     "the anti-denormal offset, which flips sign after every call, is the library's: an open "
+     "does not set it back",
+     false},
     {"wave_osc", Check::Names, "",
      "the four hidden pins (places 0 to 3, private, shared with the panel) carry no name", false},
 };

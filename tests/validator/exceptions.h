@@ -16,6 +16,8 @@ enum class Check {
     // module reads once per process call, which that check holds constant).
     Cuts,
     Names,  // every pin has a name (pin: "" for the unnamed ones)
+    // A second open runs as the first (pin: "*").
+    Reopen,
 };
 
 struct Exception {

@@ -6,6 +6,7 @@
 //   4 leaves the processor's rounding mode changed
 //   5 gives NaN for finite input
 //   6 asks to sleep while its output still follows its input
+//   7 keeps a running sum of its input that a second open does not clear
 // Pins: 0 "In" audio in, 1 "Out" audio out.
 #include "vx_sdk2/VXModule_base.h"
 #include "vx_sdk2/pin_declaration.h"
@@ -49,12 +50,18 @@ public:
         out[0] = zero / zero;
 #elif VALIDATOR_FAULT == 6
         CallHost(HM_SLEEP);
+#elif VALIDATOR_FAULT == 7
+        for (int32_t i = 0; i < frames; ++i) {
+            m_sum += in[i];
+            out[i] += m_sum * 0.001f;
+        }
 #endif
     }
 
 private:
     float* m_in = nullptr;
     float* m_out = nullptr;
+    float m_sum = 0.0f;  // fault 7
 };
 
 const vx::Identity kIdentity = {"Faulty", "test:faulty", "", 2230};

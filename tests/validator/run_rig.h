@@ -66,6 +66,9 @@ public:
         m_on_cut = std::move(action);
     }
     void Run(int64_t frames);
+    // The blocks run from now on are cut where those run since the rig was
+    // made were, block by block (the cuts' random sequence starts again).
+    void RepeatCuts() { m_random = Random(m_seed); }
 
     // Instance i's recorded audio samples, output by output (table order).
     std::vector<std::vector<float>> AudioOutputs(int32_t i) const;

@@ -91,6 +91,9 @@ void VXModule_base::Open() {
     int32_t count = CallHost(LH_PIN_COUNT);
     if (count < declared) count = declared;
     if (count <= 0) return;
+    // A second open replaces the pins of the first.
+    delete[] m_pins;
+    m_pin_count = 0;
     m_pins = new (std::nothrow) VXPin[count];
     if (m_pins == nullptr) return;
     m_pin_count = count;

@@ -30,8 +30,13 @@ public:
     // makeModule(0, 1, HostCallback(), host_data). Throws HostError on null
     // or on a record without the 'VXPL' tag.
     void Create(int32_t host_data);
-    // MO_OPEN, once.
+    // MO_OPEN, once (again after Restart).
     void Open();
+    // Ready for a second MO_OPEN (Host::Reopen): the queued events belong to
+    // the run that ended and are dropped (a new value one carries goes into
+    // its pin), and the module is awake, as before its first open. Throws
+    // HostError when the module is gone.
+    void Restart();
     // MO_CLOSE; afterwards the record is gone and raw calls throw.
     void Close();
     bool IsCreated() const { return m_record != nullptr; }

@@ -24,7 +24,8 @@
 // inputs, ST_STATIC otherwise) at the start clock, and sends MO_OPEN to every
 // instance in processing order. Wires and instances are added before Start;
 // values may change at any time (after Start they take effect at the next
-// block, with an ET_PIN_UPDATE ST_CHANGED).
+// block, with an ET_PIN_UPDATE ST_CHANGED). Reopen sends MO_OPEN to a
+// started instance again, as a host restarting its processing does.
 //
 // Blocks: instances run one after the other in an order that respects the
 // wires (sources first). Each instance processes the whole block before the
@@ -239,6 +240,15 @@ public:
     // Assigns buffers, writes every variable, queues the initial statuses and
     // opens every instance in processing order (once).
     void Start();
+    // Opens a started instance again, between blocks, as a host that restarts
+    // its processing does: the events still queued for it belong to the run
+    // that ended and are dropped (scheduled actions too; a value set from
+    // outside that waited for its event is kept), it is woken, and then, as
+    // at Start, its variables are written, one status per input is queued at
+    // the current clock (a wired input's the one its source reported last)
+    // and MO_OPEN is sent. Throws HostError before Start and after the
+    // instance was closed.
+    void Reopen(const std::string& instance);
     // One block of frames samples (0: the configured block size; at most it).
     void RunBlock(int32_t frames = 0);
     // frames samples in whole blocks, the last one shorter when needed.
@@ -250,6 +260,11 @@ public:
     }
 
 private:
+    // Start and Reopen, for one instance: every input's and audio pin's
+    // variable written; one status per input with an audio-side pin queued
+    // at the current clock.
+    void WriteVariables(Instance& instance);
+    void QueueInputStatuses(Instance& instance);
     // A value for a pin, set from outside.
     void ApplyValue(Instance& instance, int32_t pin, const PinValue& value);
     void ApplyPanelValue(Instance& instance, int32_t pin, const PinValue& value);
