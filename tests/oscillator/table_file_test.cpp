@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,6 +105,28 @@ struct ReadOnlyFolder {
     bool made = false;
 };
 
+// One wave_osc playing the waveform for frames samples in a host whose
+// system directory is dir: the energy of its output. It must show no
+// message box.
+double EnergyPlayed(const std::string& dir, const std::string& waveform, int64_t frames) {
+    vxhost::Host host(osctest::OscConfig(dir));
+    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
+    host.SetPinValue("osc", "Active", 5.0);
+    host.SetPinValue("osc", "Waveform", waveform);
+    host.RecordOutput("osc", "Output");
+    host.Run(frames);
+    EXPECT_TRUE(host.Messages().empty());
+    double energy = 0;
+    for (float s : host.Recorded("osc", "Output")) energy += double(s) * s;
+    return energy;
+}
+
+// The files open in this process.
+size_t OpenFiles() {
+    return static_cast<size_t>(std::distance(osctest::fs::directory_iterator("/proc/self/fd"),
+                                             osctest::fs::directory_iterator()));
+}
+
 // Where the blocks of the file start, in bytes.
 constexpr size_t kRowBytes = 4 * osc::kWaveTableSize;
 constexpr size_t kSawBlock = 0;
@@ -166,6 +189,11 @@ TEST(TableFile, MissingFileIsComputedWrittenWholeAndReadNextTime) {
     ASSERT_EQ(written.size(), osctest::kTableFileSize);
     EXPECT_EQ(written, ReadBytes(OSC_SEED_FILE)) << "the same tables as the build's";
     EXPECT_EQ(ReadText(dir.CheckFile()), CheckTextOf(written)) << "and its check beside it";
+    for (const std::string& file : {dir.File(), dir.CheckFile()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << file << ": readable by all, written by its owner";
+    }
 
     // A valid file with its check is what the next acquisition reads: mark
     // one sample (a file whose check another writer wrote for it).
@@ -305,15 +333,7 @@ TEST(TableFile, UnwritableDirectoryComputesWithoutFileOrMessage) {
     // A plain file where the directory should be: nothing can be created in it.
     const std::string not_a_directory = dir.Path() + "/plain";
     WriteBytes(not_a_directory, {'x'});
-    vxhost::Host host(osctest::OscConfig(not_a_directory));
-    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
-    host.SetPinValue("osc", "Active", 5.0);
-    host.RecordOutput("osc", "Output");
-    host.Run(256);
-    EXPECT_TRUE(host.Messages().empty());
-    double energy = 0;
-    for (float s : host.Recorded("osc", "Output")) energy += double(s) * s;
-    EXPECT_GT(energy, 1.0) << "the computed tables play";
+    EXPECT_GT(EnergyPlayed(not_a_directory, "Sine", 256), 1.0) << "the computed tables play";
     EXPECT_EQ(ReadBytes(not_a_directory), std::vector<char>{'x'});
 }
 
@@ -330,6 +350,11 @@ TEST(TableFile, PathThatDoesNotFitIsSkipped) {
     char path[osc::kPathSize];
     EXPECT_FALSE(osc::TableFilePath(path));
     EXPECT_FALSE(osc::CheckFilePath(path));
+    // A directory that does not fit itself.
+    vxp::SetSystemDirectory("/" + std::string(320, 'd'));
+    EXPECT_FALSE(osc::TableFilePath(path));
+    EXPECT_FALSE(osc::CheckFilePath(path));
+    vxp::SetSystemDirectory("");
 }
 
 TEST(TableFile, PathUsesForwardSlashes) {
@@ -441,6 +466,7 @@ TEST(TableFile, OneBitFlippedAnywhereIsRefused) {
         ASSERT_EQ(std::fwrite(&b, 1, 1, file), 1u);
         ASSERT_EQ(std::fflush(file), 0);
     };
+    const size_t open_files = OpenFiles();
     int places = 0;
     for (size_t byte = 3; byte < osctest::kTableFileSize; byte += 7919, ++places) {
         const int bit = places % 8;
@@ -449,6 +475,7 @@ TEST(TableFile, OneBitFlippedAnywhereIsRefused) {
         flip(byte, bit);
     }
     EXPECT_GT(places, 300);
+    EXPECT_EQ(OpenFiles(), open_files) << "every file the reader opened is closed";
     EXPECT_TRUE(osc::ReadTableFile(path, check_path)) << "put back";
     std::fclose(file);
     osc::ReleaseTables();
@@ -486,11 +513,7 @@ TEST(TableFile, MissingOrDamagedCheckIsRepaired) {
         std::memcpy(marked.data() + 4 * 5, &marker, 4);
         WriteBytes(dir.File(), marked);
         if (c.present) WriteText(dir.CheckFile(), c.text);
-        vxhost::Host host(osctest::OscConfig(dir.Path()));
-        host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
-        host.SetPinValue("osc", "Active", 5.0);
-        host.Run(64);
-        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_GT(EnergyPlayed(dir.Path(), "Sawtooth", 64), 0.0);
         EXPECT_EQ(ReadBytes(dir.File()), good) << "computed and rewritten";
         EXPECT_EQ(ReadText(dir.CheckFile()), good_check);
     }
@@ -506,16 +529,7 @@ TEST(TableFile, ReadOnlyDirectoryPlaysComputedTables) {
     WriteBytes(dir.File(), zeroed);
     const ReadOnlyFolder read_only(dir.Path());
     if (!read_only.made) GTEST_SKIP() << "no way to make a folder read-only here";
-    vxhost::Host host(osctest::OscConfig(dir.Path()));
-    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
-    host.SetPinValue("osc", "Active", 5.0);
-    host.SetPinValue("osc", "Waveform", "Sawtooth");
-    host.RecordOutput("osc", "Output");
-    host.Run(512);
-    EXPECT_TRUE(host.Messages().empty());
-    double energy = 0;
-    for (float s : host.Recorded("osc", "Output")) energy += double(s) * s;
-    EXPECT_GT(energy, 1.0) << "the computed saw plays";
+    EXPECT_GT(EnergyPlayed(dir.Path(), "Sawtooth", 512), 1.0) << "the computed saw plays";
     EXPECT_EQ(ReadBytes(dir.File()), zeroed) << "left as it was";
     EXPECT_EQ(Names(dir), std::vector<std::string>{"VAROza.dat"});
 }
