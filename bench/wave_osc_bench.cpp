@@ -2,7 +2,8 @@
 // of 256, called the way the host calls it, beside a textbook PolyBLEP saw
 // and square; the table generation in the literal loop order (note by note
 // over stored partial rows) against the generator's harmonic-by-harmonic
-// order, checked to give the same bits; and an open that finds the file.
+// order, checked to give the same bits; an open that finds the file, and the
+// CRC-32 of the file's bytes that the open checks.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "block_bench.h"
+#include "crc32.h"
 #include "vx_host/vx_host.h"
 #include "vx_platform/platform.h"
 #include "wave_synthesis.h"
@@ -218,6 +220,20 @@ void CachedOpen(benchmark::State& state) {
     vxp::SetSystemDirectory("");
 }
 
+// The CRC-32 of a table file's worth of bytes: what the check adds to a
+// cached open.
+void TableFileCrc(benchmark::State& state) {
+    std::vector<unsigned char> bytes(osc::kTableFileSize);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
+    for (auto _ : state) {
+        osc::Crc32 crc;
+        crc.Add(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(crc.Value());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 }  // namespace
 
 BENCHMARK(PolyBlepSaw);
@@ -255,5 +271,6 @@ BENCHMARK_CAPTURE(Generator, SqrMinBlepSync, 15, true);
 BENCHMARK(GenerateLiteral)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GenerateOptimised)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CachedOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableFileCrc)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -15,15 +15,26 @@ bool SameValue(const PinValue& a, const PinValue& b) {
     return std::memcmp(&a.number, &b.number, sizeof a.number) == 0 && a.text == b.text;
 }
 
-// A wire's report that says again what the input's last status, reported
-// along the wire for the same clock and not yet delivered, says already:
-// the same status and the same value.
-bool RepeatsPending(Instance& instance, const QueuedEvent& report) {
+// The status an input holds once its event has been handled: the
+// framework sets a pin told ST_CHANGED back to ST_STATIC after its handler.
+int32_t StatusAfter(int32_t status) { return status == ST_CHANGED ? ST_STATIC : status; }
+
+// A wire's report that tells the input nothing the wire's last report, for
+// the same clock and not yet delivered, has not told it already: the input
+// would go on holding the same value and the same status. A change
+// (ST_CHANGED) is new unless the last report is that change at this clock
+// with this value; a static or streaming report is new only when the input
+// would hold another status after the last one (a static report after a
+// change at the same clock is not: the change has left the input static).
+bool TellsNothingNew(Instance& instance, const QueuedEvent& report) {
     const QueuedEvent* last = instance.Audio().LastStatus(report.pin);
-    return last != nullptr && last->wire_report && last->when == report.when &&
-           last->event.data1 == report.event.data1 &&
-           last->has_new_value == report.has_new_value &&
-           (!report.has_new_value || SameValue(last->new_value, report.new_value));
+    if (last == nullptr || !last->wire_report || last->when != report.when) return false;
+    if (last->has_new_value != report.has_new_value ||
+        (report.has_new_value && !SameValue(last->new_value, report.new_value)))
+        return false;
+    const int32_t status = report.event.data1;
+    if (status == ST_CHANGED) return last->event.data1 == ST_CHANGED;
+    return StatusAfter(last->event.data1) == status;
 }
 
 }  // namespace
@@ -81,9 +92,10 @@ void Routing::QueueStatus(Instance& instance, int32_t pin, int32_t status, int64
     }
     q.refill_buffer = refill;
     q.wire_report = sender != nullptr;
-    // A source may report one status many times at one clock (once for
-    // every event it handles there); its sinks are told once.
-    if (q.wire_report && RepeatsPending(instance, q)) return;
+    // A source may report its status many times at one clock (once for
+    // every event it handles there, static and changed in turn); its sinks
+    // are told what changes for them, once.
+    if (q.wire_report && TellsNothingNew(instance, q)) return;
     Queue(instance, std::move(q), sender, "status");
 }
 

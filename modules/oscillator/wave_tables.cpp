@@ -1,10 +1,6 @@
 #include "wave_tables.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,7 +8,6 @@
 
 #include "osc_math.h"
 #include "vx_platform/platform.h"
-#include "vx_sdk2/regular_file.h"
 #include "wave_synthesis.h"
 
 namespace osc {
@@ -51,55 +46,6 @@ template <class T>
 void Free(T*& table) {
     delete[] table;
     table = nullptr;
-}
-
-// One block of the table file.
-struct Block {
-    void* data;
-    size_t count;  // 4-byte values
-    // The largest magnitude a value of a wave block can have: each row is
-    // divided by its own peak (the parabola by a peak at least its own),
-    // which leaves every sample within +-1 exactly (a correctly rounded
-    // division of |x| <= m by m cannot exceed 1), then scaled by 0.5 (0.65
-    // for the VintageSaw wave); the sine is half of a sine. 0 for the pitch
-    // blocks, which are compared with their computed values instead.
-    float peak;
-};
-
-// The eight blocks in file order. Block 8 held the increments of the last
-// rate opened; increments are now kept per instance, and the block is
-// written as zeros and skipped when read (it was never used).
-constexpr size_t kIncrementBlockCount = kPitchTableSize;
-
-void Blocks(WaveTables& t, Block (&blocks)[7]) {
-    blocks[0] = {t.saw, kWaveTableSize, 0.5f};
-    blocks[1] = {t.vintage_saw, kWaveTableSize, kVintageSawScale};
-    blocks[2] = {t.triangle, kWaveTableSize, 0.5f};
-    blocks[3] = {t.parabola, kWaveTableSize, 0.5f};
-    blocks[4] = {t.sine, kRowSize, 0.5f};
-    blocks[5] = {t.frequency, kPitchTableSize, 0.0f};
-    blocks[6] = {t.note_row, kPitchTableSize, 0.0f};
-}
-
-// Whether every value of a wave block is a number within its peak.
-bool WaveBlockValid(const Block& b) {
-    const float* values = static_cast<const float*>(b.data);
-    for (size_t i = 0; i < b.count; ++i) {
-        if (!(std::fabs(values[i]) <= b.peak)) return false;  // false for NaN too
-    }
-    return true;
-}
-
-static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "the file holds 4-byte values");
-static_assert(4 * (4 * kWaveTableSize + kRowSize + 3 * kPitchTableSize) == kTableFileSize,
-              "eight blocks make the file");
-
-// The file is little-endian, as is every machine the deliverables run on.
-bool LittleEndian() {
-    const uint32_t one = 1;
-    unsigned char first;
-    std::memcpy(&first, &one, 1);
-    return first == 1;
 }
 
 bool AllAllocated(const WaveTables& t) {
@@ -173,8 +119,8 @@ bool TablesReady() {
 void LoadTables() {
     WaveTables& t = Tables();
     if (!AllAllocated(t) || t.loaded) return;
-    char path[kPathSize];
-    if (TableFilePath(path) && ReadTableFile(path)) {
+    char path[kPathSize], check_path[kPathSize];
+    if (TableFilePath(path) && CheckFilePath(check_path) && ReadTableFile(path, check_path)) {
         SetRowGuards(t);
         t.loaded = true;
         return;
@@ -219,10 +165,10 @@ void GenerateTables() {
     ComputePitchTables(t.frequency, t.note_row);
     SetRowGuards(t);
     t.loaded = true;
-    char path[kPathSize];
+    char path[kPathSize], check_path[kPathSize];
     // A file that cannot be written is skipped without a word; the next
     // process computes the tables again.
-    if (TableFilePath(path)) WriteTableFile(path);
+    if (TableFilePath(path) && CheckFilePath(check_path)) WriteTableFile(path, check_path);
 }
 
 bool SynthesiseWaveRows(const WaveRows& out) {
@@ -278,90 +224,6 @@ void ComputeIncrements(const float* frequency, float rate, int32_t* increments) 
     for (int32_t j = 0; j < kPitchTableSize; ++j) {
         increments[j] = LowerRound(Single(frequency[j] / static_cast<double>(rate) * kCycle));
     }
-}
-
-bool TableFilePath(char (&path)[kPathSize]) {
-    char directory[kPathSize];
-    const uint32_t length = vxp::GetSystemDirectory(directory, kPathSize);
-    if (length == 0 || length >= kPathSize) return false;
-    const int written = std::snprintf(path, kPathSize, "%s\\%s", directory, kTableFileName);
-    if (written < 0 || static_cast<size_t>(written) >= kPathSize) return false;
-    for (size_t i = 0; i < kPathSize && path[i] != '\0'; ++i) {
-        if (path[i] == '\\') path[i] = '/';
-    }
-    return true;
-}
-
-bool ReadTableFile(const char* path) {
-    if (!LittleEndian()) return false;
-    WaveTables& t = Tables();
-    std::FILE* file = vx::OpenRegularFile(path);
-    if (file == nullptr) return false;
-    // Exactly the right size: no shorter (half-filled tables), no longer.
-    bool ok = std::fseek(file, 0, SEEK_END) == 0 &&
-              std::ftell(file) == static_cast<long>(kTableFileSize) &&
-              std::fseek(file, 0, SEEK_SET) == 0;
-    // The pitch tables are read into scratch tables first, so that a bad file
-    // leaves them as they were; the wave rows are read in place and computed
-    // anew when the file is refused.
-    std::unique_ptr<float[]> frequency(new (std::nothrow) float[kPitchTableSize]);
-    std::unique_ptr<int32_t[]> note_row(new (std::nothrow) int32_t[kPitchTableSize]);
-    std::unique_ptr<float[]> expected_frequency(new (std::nothrow) float[kPitchTableSize]);
-    std::unique_ptr<int32_t[]> expected_note_row(new (std::nothrow) int32_t[kPitchTableSize]);
-    ok = ok && frequency && note_row && expected_frequency && expected_note_row;
-    Block blocks[7];
-    Blocks(t, blocks);
-    blocks[5].data = frequency.get();
-    blocks[6].data = note_row.get();
-    for (const Block& b : blocks) {
-        ok = ok && std::fread(b.data, 4, b.count, file) == b.count;
-        if (ok && b.peak > 0.0f) ok = WaveBlockValid(b);
-    }
-    std::fclose(file);
-    if (!ok) return false;
-    // The pitch tables cost little to compute: the file's must be exactly
-    // what this code computes, or the file is stale or damaged.
-    ComputePitchTables(expected_frequency.get(), expected_note_row.get());
-    if (std::memcmp(frequency.get(), expected_frequency.get(), 4 * kPitchTableSize) != 0 ||
-        std::memcmp(note_row.get(), expected_note_row.get(), 4 * kPitchTableSize) != 0)
-        return false;
-    std::memcpy(t.frequency, frequency.get(), 4 * kPitchTableSize);
-    std::memcpy(t.note_row, note_row.get(), 4 * kPitchTableSize);
-    return true;
-}
-
-bool WriteTableFile(const char* path) {
-    if (!LittleEndian()) return false;
-    // A FIFO, a folder or a device in the file's place is not ours to
-    // replace: the tables are computed again at every open instead.
-    if (vx::IsNonRegularFile(path)) return false;
-    WaveTables& t = Tables();
-    // A temporary file beside the target and a rename: a reader sees the
-    // old file or the whole new one, never a torn one.
-    char temporary[kPathSize + 8];
-    const int written = std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", path);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof temporary) return false;
-    const int fd = mkstemp(temporary);
-    if (fd < 0) return false;
-    fchmod(fd, 0644);  // readable like any cached file, not only by its writer
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        unlink(temporary);
-        return false;
-    }
-    Block blocks[7];
-    Blocks(t, blocks);
-    bool ok = true;
-    for (const Block& b : blocks) ok = ok && std::fwrite(b.data, 4, b.count, file) == b.count;
-    static const int32_t kZeros[1024] = {};
-    for (size_t n = 0; ok && n < kIncrementBlockCount; n += 1024) {
-        ok = std::fwrite(kZeros, 4, 1024, file) == 1024;
-    }
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary, path) == 0;
-    if (!ok) unlink(temporary);
-    return ok;
 }
 
 }  // namespace osc

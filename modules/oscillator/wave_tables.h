@@ -3,7 +3,8 @@
 // pitch tables that turn a Pitch sample into a frequency and a row, the
 // hard-sync window shapes and the Morph Triangle gains. The rows that cost
 // additive synthesis are kept between runs in the table file "VAROza.dat"
-// in the platform's system directory.
+// in the platform's system directory, with a check file beside it
+// (table_file.h).
 //
 // Open calls AcquireTables, LoadTables and ComputeRateTables in this order;
 // the destructor of an instance that acquired them calls ReleaseTables. The
@@ -12,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "table_file.h"
 
 namespace osc {
 
@@ -26,11 +29,6 @@ constexpr int32_t kHighestPitchIndex = 32440;   // 0.99 of full scale
 constexpr int32_t kLastNoteRow = 127 * 1024;
 // The VintageSaw rows' peak (0.65 as a single); the other wave rows peak at 0.5.
 constexpr float kVintageSawScale = 0.6499999762f;
-
-// The table file: eight headerless blocks of little-endian 4-byte values.
-constexpr const char* kTableFileName = "VAROza.dat";
-constexpr size_t kTableFileSize = 2494464;
-constexpr size_t kPathSize = 300;
 
 struct WaveTables {
     // Allocated by AcquireTables, in this order; null while unallocated.
@@ -67,7 +65,8 @@ bool AcquireTables();
 // Whether every table is allocated and filled: only then may a generator run.
 bool TablesReady();
 // Fills blocks 1 to 7 once per allocation: from the table file when it is
-// whole and valid, else by GenerateTables, which writes the file anew.
+// whole and valid and its check file holds its CRC, else by GenerateTables,
+// which writes both files anew.
 void LoadTables();
 // The rate-independent tables (once per allocation) and this instance's
 // phase increments for the rate (1 Volt/Octave, one per pitch index).
@@ -75,7 +74,8 @@ void ComputeRateTables(float rate, int32_t* increments);
 // The count goes down; at 0 every table is freed.
 void ReleaseTables();
 
-// Computes blocks 1 to 7 into the tables and writes the table file.
+// Computes blocks 1 to 7 into the tables and writes the table file and its
+// check file.
 void GenerateTables();
 
 // The pieces, for the tests and the benchmark.
@@ -92,16 +92,4 @@ struct WaveRows {
 bool SynthesiseWaveRows(const WaveRows& rows);
 void ComputePitchTables(float* frequency, int32_t* note_row);
 void ComputeIncrements(const float* frequency, float rate, int32_t* increments);
-// The file's full path in a buffer of kPathSize; false when it does not fit.
-bool TableFilePath(char (&path)[kPathSize]);
-// Reads and checks the file into the tables; false (tables untouched in
-// blocks 1 to 7 only where the caller must regenerate) when the file is
-// missing, not a regular file, of another size, short, holds a wave value
-// that is not a number or lies beyond its rows' peak, or pitch tables other
-// than ComputePitchTables gives.
-bool ReadTableFile(const char* path);
-// Writes the file through a temporary file and a rename; false on failure
-// and when something other than a regular file (a FIFO, a folder) is there.
-bool WriteTableFile(const char* path);
-
 }  // namespace osc

@@ -1,8 +1,8 @@
 // A test-only deliverable with value outputs, for the host's routing of
 // values along wires: "Value Out" (float) and "Text Out" (text). The command
-// 'set ' f32 v (through MO_GUI_MESSAGE) sets Value Out to v and Text Out to
-// "text <v>", and reports both outputs' status ST_CHANGED at the current
-// sample clock.
+// 'set ' f32 v [i32 status] (through MO_GUI_MESSAGE) sets Value Out to v and
+// Text Out to "text <v>", and reports both outputs' status at the current
+// sample clock: the status given, ST_CHANGED when none is.
 #include <cstdio>
 #include <cstring>
 
@@ -36,10 +36,12 @@ public:
     void OnGuiMessage(int32_t id, int32_t size, void* data) override {
         if (id != int32_t(VX_FOURCC('s', 'e', 't', ' ')) || size < 4) return;
         std::memcpy(&m_value, data, 4);
+        int32_t status = ST_CHANGED;
+        if (size >= 8) std::memcpy(&status, static_cast<const char*>(data) + 4, 4);
         std::snprintf(m_buffer, sizeof m_buffer, "text %g", double(m_value));
         m_text = m_buffer;
-        GetPin(0)->TransmitStatus(SampleClock(), ST_CHANGED);
-        GetPin(1)->TransmitStatus(SampleClock(), ST_CHANGED);
+        GetPin(0)->TransmitStatus(SampleClock(), status);
+        GetPin(1)->TransmitStatus(SampleClock(), status);
     }
 
 private:

@@ -1,9 +1,15 @@
-// Statuses along wires: a source that reports the same status again at one
-// clock (as a module does that reports once for every event it handles)
-// tells its sinks once; every change is still told, in order.
+// Statuses along wires: a source that reports its status again and again at
+// one clock (as a module does that reports once for every event it handles)
+// tells its sinks only what changes for them: a report that would leave the
+// input with the status and value the last pending report leaves it with is
+// not passed on. A change (ST_CHANGED) leaves the input static, so a static
+// report after it is nothing new; every other change is still told, in
+// order.
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "host_test_util.h"
 
@@ -48,6 +54,22 @@ TEST(WireStatus, RepeatsAtOneClockAreToldOnceChangesEachTime) {
          {ST_STREAMING, ST_STREAMING}},
         {"the host's own first status is not merged with a wire's report",
          {{0, ST_STATIC}}, 0, {ST_STATIC, ST_STATIC}},
+        {"static after a change leaves the input static: changed and static in turn are "
+         "one change",
+         {{3, ST_CHANGED}, {3, ST_STATIC}, {3, ST_CHANGED}, {3, ST_STATIC}, {3, ST_CHANGED}}, 3,
+         {ST_CHANGED}},
+        {"static first, then changed and static in turn",
+         {{3, ST_STATIC}, {3, ST_CHANGED}, {3, ST_STATIC}, {3, ST_CHANGED}}, 3,
+         {ST_STATIC, ST_CHANGED}},
+        {"streaming after a change, and a change after streaming, are told",
+         {{3, ST_CHANGED}, {3, ST_STATIC}, {3, ST_STREAMING}, {3, ST_CHANGED}}, 3,
+         {ST_CHANGED, ST_STREAMING, ST_CHANGED}},
+        {"static after streaming is told", {{3, ST_STREAMING}, {3, ST_STATIC}}, 3,
+         {ST_STREAMING, ST_STATIC}},
+        {"a change after static is told", {{3, ST_STATIC}, {3, ST_CHANGED}}, 3,
+         {ST_STATIC, ST_CHANGED}},
+        {"statuses no framework defines are told on change only",
+         {{3, 7}, {3, 7}, {3, -1}, {3, 7}}, 3, {7, -1, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -84,12 +106,15 @@ TEST(WireStatus, AValueReportedAgainAtOneClockIsToldOnceAnotherValueAgain) {
         const char* why;
         float first, second;
         size_t told;
+        int32_t second_status;
     } cases[] = {
-        {"the same value", 3.0f, 3.0f, 1},
-        {"another value", 3.0f, 4.0f, 2},
-        {"0 and -0 differ in their bits", 0.0f, -0.0f, 2},
-        {"the same NaN", nan, nan, 1},
-        {"a NaN after a number", 3.0f, nan, 2},
+        {"the same value", 3.0f, 3.0f, 1, ST_CHANGED},
+        {"another value", 3.0f, 4.0f, 2, ST_CHANGED},
+        {"0 and -0 differ in their bits", 0.0f, -0.0f, 2, ST_CHANGED},
+        {"the same NaN", nan, nan, 1, ST_CHANGED},
+        {"a NaN after a number", 3.0f, nan, 2, ST_CHANGED},
+        {"static after the change, the same value", 3.0f, 3.0f, 1, ST_STATIC},
+        {"static after the change, another value", 3.0f, 4.0f, 2, ST_STATIC},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -98,10 +123,12 @@ TEST(WireStatus, AValueReportedAgainAtOneClockIsToldOnceAnotherValueAgain) {
         Instance& f = host.AddInstance(FixturePath(), "f");
         host.Connect("v.Value Out", "f.Gain");
         host.RunBlock();
-        for (float value : {c.first, c.second}) {
+        for (const auto& [value, status] : {std::pair{c.first, int32_t{ST_CHANGED}},
+                                            std::pair{c.second, c.second_status}}) {
             int32_t bits;
             std::memcpy(&bits, &value, 4);
-            host.ScheduleAction("v", 70, [&v, bits] { Command(v, Id("set "), {bits}); });
+            host.ScheduleAction("v", 70,
+                                [&v, bits, s = status] { Command(v, Id("set "), {bits, s}); });
         }
         host.RunBlock();
         EXPECT_EQ(StatusesAt(host, f, GAIN, 70).size(), c.told);
@@ -111,35 +138,66 @@ TEST(WireStatus, AValueReportedAgainAtOneClockIsToldOnceAnotherValueAgain) {
     }
 }
 
-// A chain of curve_distort instances: each reports its output's status once
-// for every status event it handles in the first block, so without the
-// merging instance k would be handed about 4k events there. The last of a
-// chain is handed as many status events whatever the chain's length.
-TEST(WireStatus, AChainHandsItsLastInstanceAsManyStatusesWhateverItsLength) {
-    const auto last_statuses = [](int n) {
-        HostConfig config;
-        Host host(config);
-        for (int i = 0; i < n; ++i) {
-            host.AddInstance(std::string(VX_MODULE_DIR) + "/curve_distort.vxm",
-                             "c" + std::to_string(i));
-            if (i > 0)
-                host.Connect("c" + std::to_string(i - 1) + ".Output",
-                             "c" + std::to_string(i) + ".Input");
-        }
-        host.SetPinValue("c0", "Amount", 1.0);
-        host.SetInputCallback("c0", "Input", [](uint32_t clock, float* buffer, int32_t frames) {
-            for (int32_t i = 0; i < frames; ++i) buffer[i] = float((clock + i) % 100) / 200.0f;
-        });
-        host.RunBlock();
-        size_t count = 0;
-        const Instance& last = host.GetInstance("c" + std::to_string(n - 1));
-        for (const TranscriptEntry& e : host.GetTranscript().Select(EntryKind::Event, last.Id()))
-            if (e.event.type == ET_PIN_UPDATE) ++count;
-        return count;
+// A chain of n instances of one deliverable, each output wired to the next
+// one's input, the first input streaming: each instance reports its output's
+// status once for every status event it handles in the first block (several
+// modules a static and a changed report in turn for each setting), so without
+// the merging instance k would be handed about 4k to 8k events there, and
+// the chain's first block would grow with n^2. Merged, the last instance is
+// handed as many status events whatever the chain's length, and the whole
+// chain a number that grows with n alone.
+TEST(WireStatus, AChainHandsItsInstancesAsManyStatusesWhateverItsLength) {
+    const struct {
+        const char* deliverable;
+        const char* input;
+        const char* output;
+        size_t most;  // status events for the last instance: its inputs and settings, a few changes
+    } chains[] = {
+        {"curve_distort.vxm", "Input", "Output", 8},
+        {"signal_range_map.vxm", "Input", "Output", 8},
+        {"pitch_to_frequency.vxm", "Volts", "Freq", 6},
+        {"state_variable_filter.vxm", "Signal", "Lowpass", 12},
     };
-    const size_t short_chain = last_statuses(5);
-    EXPECT_EQ(last_statuses(40), short_chain);
-    EXPECT_LE(short_chain, 8u) << "four settings and inputs, and a few changes of Input";
+    struct Counts {
+        size_t last = 0;
+        size_t all = 0;
+    };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.deliverable);
+        const auto statuses = [&chain](int n) {
+            Host host;
+            for (int i = 0; i < n; ++i) {
+                host.AddInstance(std::string(VX_MODULE_DIR) + "/" + chain.deliverable,
+                                 "c" + std::to_string(i));
+                if (i > 0)
+                    host.Connect("c" + std::to_string(i - 1) + "." + chain.output,
+                                 "c" + std::to_string(i) + "." + chain.input);
+            }
+            host.SetInputCallback("c0", chain.input,
+                                  [](uint32_t clock, float* buffer, int32_t frames) {
+                                      for (int32_t i = 0; i < frames; ++i)
+                                          buffer[i] = float((clock + i) % 100) / 200.0f;
+                                  });
+            host.RunBlock();
+            Counts counts;
+            for (int i = 0; i < n; ++i) {
+                const Instance& c = host.GetInstance("c" + std::to_string(i));
+                size_t count = 0;
+                for (const TranscriptEntry& e :
+                     host.GetTranscript().Select(EntryKind::Event, c.Id()))
+                    if (e.event.type == ET_PIN_UPDATE) ++count;
+                counts.all += count;
+                if (i == n - 1) counts.last = count;
+            }
+            return counts;
+        };
+        const Counts short_chain = statuses(20);
+        const Counts long_chain = statuses(40);
+        EXPECT_EQ(long_chain.last, short_chain.last);
+        EXPECT_LE(short_chain.last, chain.most);
+        // Every instance after the first two is handed what the last one is.
+        EXPECT_EQ(long_chain.all - short_chain.all, 20 * short_chain.last);
+    }
 }
 
 }  // namespace

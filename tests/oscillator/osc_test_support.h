@@ -29,12 +29,17 @@ constexpr size_t kTableFileSize = 2494464;
 class TempDir : public vxtest::TempDir {
 public:
     std::string File() const { return *this / "VAROza.dat"; }
+    std::string CheckFile() const { return *this / "VAROza.crc"; }
 };
 
-// A temporary system directory holding the build's table file.
+// A temporary system directory holding the build's table file and its check
+// file.
 class SeededDir : public TempDir {
 public:
-    SeededDir() { fs::copy_file(OSC_SEED_FILE, File()); }
+    SeededDir() {
+        fs::copy_file(OSC_SEED_FILE, File());
+        fs::copy_file(OSC_SEED_CHECK_FILE, CheckFile());
+    }
 };
 
 inline std::vector<char> ReadBytes(const std::string& path) {

@@ -1,6 +1,6 @@
-// Writes the oscillator's table file into the folder given: the tests copy
-// it into their own temporary system directories, so that only the tests
-// about generating the tables pay for it.
+// Writes the oscillator's table file and its check file into the folder
+// given: the tests copy them into their own temporary system directories, so
+// that only the tests about generating the tables pay for it.
 #include <chrono>
 #include <cstdio>
 
@@ -18,14 +18,17 @@ int main(int argc, char** argv) {
     osc::GenerateTables();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char path[osc::kPathSize];
-    std::FILE* file = osc::TableFilePath(path) ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) {
-        std::fprintf(stderr, "table_file_seed: no file written in %s\n", argv[1]);
-        return 1;
+    char path[osc::kPathSize], check_path[osc::kPathSize];
+    if (!osc::TableFilePath(path) || !osc::CheckFilePath(check_path)) return 1;
+    for (const char* written : {path, check_path}) {
+        std::FILE* file = std::fopen(written, "rb");
+        if (file == nullptr) {
+            std::fprintf(stderr, "table_file_seed: %s not written\n", written);
+            return 1;
+        }
+        std::fclose(file);
     }
-    std::fclose(file);
-    std::printf("table_file_seed: %s in %.3f s\n", path, seconds);
+    std::printf("table_file_seed: %s and %s in %.3f s\n", path, check_path, seconds);
     osc::ReleaseTables();
     return 0;
 }

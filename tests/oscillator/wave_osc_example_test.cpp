@@ -1,6 +1,7 @@
 // The example patch of wave_osc, rendered by the vxhost tool on a machine
-// without a table file: a swept, filtered saw, with the table file written
-// into the system directory that VX_SYSTEM_DIR names (never the user's).
+// without a table file: a swept, filtered saw, with the table file and its
+// check file written into the system directory that VX_SYSTEM_DIR names
+// (never the user's).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -22,7 +23,8 @@ TEST(WaveOscExample, SweepRendersWithAFreshTableFile) {
                            "--modules", VX_MODULE_DIR, "-o", out.Path()});
     unsetenv("VX_SYSTEM_DIR");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(tooltest::FolderNames(system.Path()), std::vector<std::string>{"VAROza.dat"});
+    EXPECT_EQ(tooltest::FolderNames(system.Path()),
+              (std::vector<std::string>{"VAROza.crc", "VAROza.dat"}));
     const tooltest::Sound sound = tooltest::ReadWav(out / "svf.Lowpass.wav");
     ASSERT_EQ(sound.samples.size(), 4u * 44100u);
     // The cutoff rises over the four seconds: the last second is far

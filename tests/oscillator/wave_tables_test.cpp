@@ -1,7 +1,7 @@
-// The oscillator's tables and table file, through the library the deliverable
-// links: exact values the tables must hold, the spectra of the wave rows, the
-// minimum-phase step, the table file's life (written, read, refused and
-// rewritten) and the shared ownership.
+// The oscillator's tables, through the library the deliverable links: exact
+// values the tables must hold, the spectra of the wave rows, the
+// minimum-phase step and the shared ownership (the table file:
+// table_file_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "finishes_within.h"
 #include "min_blep.h"
 #include "step_ring.h"
 #include "osc_test_support.h"
@@ -23,10 +22,7 @@
 namespace {
 
 using osctest::HeldTables;
-using osctest::ReadBytes;
 using osctest::SeededDir;
-using osctest::TempDir;
-using osctest::WriteBytes;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -220,175 +216,6 @@ TEST(WaveTables, MinBlepRisesPeaksAndSettlesWhereItsShapeSays) {
     EXPECT_NE(step[1977], 1.0f) << "the hold begins at 1978";
     for (int32_t i = 1978; i < 2048; ++i) EXPECT_EQ(step[i], 1.0f) << i;
     for (int32_t i = 2048; i < osc::kMinBlepSize; ++i) EXPECT_EQ(step[i], 0.0f) << i;
-}
-
-// ---- The table file -----------------------------------------------------------
-
-TEST(TableFile, MissingFileIsComputedWrittenWholeAndReadNextTime) {
-    TempDir dir;
-    {
-        HeldTables held(dir.Path());
-        ASSERT_TRUE(osc::TablesReady());
-    }
-    const std::vector<char> written = ReadBytes(dir.File());
-    ASSERT_EQ(written.size(), osctest::kTableFileSize);
-    EXPECT_EQ(written, ReadBytes(OSC_SEED_FILE)) << "the same tables as the build's";
-
-    // A valid file is what the next acquisition reads: mark one sample.
-    std::vector<char> marked = written;
-    const float marker = 0.123f;
-    std::memcpy(marked.data() + 4 * 5, &marker, 4);
-    WriteBytes(dir.File(), marked);
-    HeldTables held(dir.Path());
-    EXPECT_EQ(held.t().saw[5], marker);
-    EXPECT_EQ(ReadBytes(dir.File()), marked) << "a file read is left alone";
-}
-
-// Files that are short, long, hold wave values no synthesis gives (NaN,
-// huge, past a row's peak: 0.5, 0.65 for the VintageSaw) or pitch tables other
-// than computed (even rising ones): each is refused, the tables are computed
-// and the file written anew.
-TEST(TableFile, BadFilesAreRegeneratedAndRewritten) {
-    const std::vector<char> good = ReadBytes(OSC_SEED_FILE);
-    ASSERT_EQ(good.size(), osctest::kTableFileSize);
-    constexpr size_t kFrequencyBlock = 2101248;
-    constexpr size_t kNoteRowBlock = 2232320;
-    auto with_int = [&good](size_t offset, int32_t v) {
-        std::vector<char> b = good;
-        std::memcpy(b.data() + offset, &v, 4);
-        return b;
-    };
-    auto with_float = [&good](size_t offset, float v) {
-        std::vector<char> b = good;
-        std::memcpy(b.data() + offset, &v, 4);
-        return b;
-    };
-    auto with_frequencies = [&good](float scale, float shift) {
-        std::vector<char> b = good;
-        for (size_t j = 0; j < osc::kPitchTableSize; ++j) {
-            float f;
-            std::memcpy(&f, b.data() + kFrequencyBlock + 4 * j, 4);
-            f = f * scale + shift;
-            std::memcpy(b.data() + kFrequencyBlock + 4 * j, &f, 4);
-        }
-        return b;
-    };
-    constexpr size_t kRowBytes = 4 * osc::kWaveTableSize;
-    constexpr size_t kSineBlock = 4 * kRowBytes;
-    const struct {
-        const char* why;
-        std::vector<char> bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"saw sample not a number", with_float(4 * 5000, std::nanf(""))},
-        {"triangle sample huge", with_float(2 * kRowBytes + 4 * 70000, 3e38f)},
-        {"VintageSaw sample past its peak", with_float(kRowBytes + 4 * 7, 0.66f)},
-        {"parabola sample past its peak", with_float(3 * kRowBytes + 4 * 100, -0.5001f)},
-        {"sine sample infinite", with_float(kSineBlock + 4 * 3, -INFINITY)},
-        {"frequencies rising but negative", with_frequencies(1.0f, -20000.0f)},
-        {"frequencies rising but near 1e30", with_frequencies(1e30f, 0.0f)},
-        {"frequencies one percent high", with_frequencies(1.01f, 0.0f)},
-        {"note rows one row low where that stays in the table",
-         with_int(kNoteRowBlock + 4 * 16384, 67 * 1024)},
-        {"truncated inside the wave rows", std::vector<char>(good.begin(), good.begin() + 1000)},
-        {"truncated inside the note rows",
-         std::vector<char>(good.begin(), good.begin() + kNoteRowBlock + 400)},
-        {"one byte short", std::vector<char>(good.begin(), good.end() - 1)},
-        {"oversized", [&good] { auto b = good; b.resize(b.size() + 4096, 7); return b; }()},
-        {"row offset beyond the table", with_int(kNoteRowBlock + 4 * 100, 0x7FFFFC00)},
-        {"negative row offset", with_int(kNoteRowBlock + 4 * 100, -1024)},
-        {"row offset not a whole row", with_int(kNoteRowBlock + 4 * 16384, 68 * 1024 + 3)},
-        {"row offsets falling", with_int(kNoteRowBlock + 4 * 20000, 0)},
-        {"a reachable pitch past the last row",
-         with_int(kNoteRowBlock + 4 * osc::kHighestPitchIndex, 128 * 1024)},
-        {"frequency not a number", with_float(kFrequencyBlock + 4 * 7, std::nanf(""))},
-        {"frequency infinite", with_float(kFrequencyBlock + 4 * 32767, INFINITY)},
-        {"frequencies not increasing", with_float(kFrequencyBlock + 4 * 9, 1.0f)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        TempDir dir;
-        WriteBytes(dir.File(), c.bytes);
-        HeldTables held(dir.Path());
-        ASSERT_TRUE(osc::TablesReady());
-        EXPECT_EQ(held.t().note_row[16384], 68 * 1024);
-        EXPECT_EQ(held.t().frequency[9], reinterpret_cast<const float*>(good.data() + kFrequencyBlock)[9]);
-        EXPECT_EQ(ReadBytes(dir.File()), good) << "rewritten whole";
-        // The tables in use are the computed ones, the same as the good file's.
-        EXPECT_EQ(std::memcmp(held.t().saw, good.data(), kRowBytes), 0);
-        EXPECT_EQ(std::memcmp(held.t().vintage_saw, good.data() + kRowBytes, kRowBytes), 0);
-        EXPECT_EQ(std::memcmp(held.t().triangle, good.data() + 2 * kRowBytes, kRowBytes), 0);
-        EXPECT_EQ(std::memcmp(held.t().parabola, good.data() + 3 * kRowBytes, kRowBytes), 0);
-        EXPECT_EQ(std::memcmp(held.t().sine, good.data() + kSineBlock, 4 * osc::kRowSize), 0);
-        EXPECT_EQ(std::memcmp(held.t().frequency, good.data() + kFrequencyBlock, 4 * 32768), 0);
-        EXPECT_EQ(std::memcmp(held.t().note_row, good.data() + kNoteRowBlock, 4 * 32768), 0);
-        EXPECT_EQ(osctest::fs::directory_iterator(dir.Path())->path().filename(), "VAROza.dat")
-            << "no temporary file left";
-    }
-}
-
-// A FIFO or a folder in the file's place is neither read (a FIFO would block
-// the open forever) nor written into nor replaced: the tables are computed.
-// The acquisition runs in a child, so that a hang fails the test.
-TEST(TableFile, NonRegularFileIsComputedAndLeftAlone) {
-    for (const char* kind : {"FIFO", "folder"}) {
-        SCOPED_TRACE(kind);
-        TempDir dir;
-        if (std::string(kind) == "FIFO") {
-            ASSERT_EQ(mkfifo(dir.File().c_str(), 0644), 0);
-        } else {
-            ASSERT_TRUE(osctest::fs::create_directory(dir.File()));
-        }
-        const int status = vxtest::ExitStatusWithin(60, [&] {
-            HeldTables held(dir.Path());
-            return osc::TablesReady() && held.t().note_row[16384] == 68 * 1024 ? 0 : 1;
-        });
-        EXPECT_EQ(status, 0) << "-1: blocked or crashed, 1: no tables";
-        const auto type = osctest::fs::symlink_status(dir.File()).type();
-        EXPECT_EQ(type, std::string(kind) == "FIFO" ? osctest::fs::file_type::fifo
-                                                    : osctest::fs::file_type::directory);
-        EXPECT_EQ(std::distance(osctest::fs::directory_iterator(dir.Path()),
-                                osctest::fs::directory_iterator()), 1)
-            << "no temporary file left";
-    }
-}
-
-TEST(TableFile, UnwritableDirectoryComputesWithoutFileOrMessage) {
-    TempDir dir;
-    // A plain file where the directory should be: nothing can be created in it.
-    const std::string not_a_directory = dir.Path() + "/plain";
-    WriteBytes(not_a_directory, {'x'});
-    vxhost::Host host(osctest::OscConfig(not_a_directory));
-    host.AddInstance(vxtest::ModulePath("wave_osc.vxm"), "osc");
-    host.SetPinValue("osc", "Active", 5.0);
-    host.RecordOutput("osc", "Output");
-    host.Run(256);
-    EXPECT_TRUE(host.Messages().empty());
-    double energy = 0;
-    for (float s : host.Recorded("osc", "Output")) energy += double(s) * s;
-    EXPECT_GT(energy, 1.0) << "the computed tables play";
-    EXPECT_EQ(ReadBytes(not_a_directory), std::vector<char>{'x'});
-}
-
-TEST(TableFile, PathThatDoesNotFitIsSkipped) {
-    TempDir dir;
-    // 300 characters hold the directory but not the name after it.
-    std::string deep = dir.Path();
-    while (deep.size() < 290) deep += "/d";
-    osctest::fs::create_directories(deep);
-    HeldTables held(deep);
-    EXPECT_TRUE(osc::TablesReady()) << "computed";
-    EXPECT_FALSE(osctest::fs::exists(deep + "/VAROza.dat"));
-    char path[osc::kPathSize];
-    EXPECT_FALSE(osc::TableFilePath(path));
-}
-
-TEST(TableFile, PathUsesForwardSlashes) {
-    vxp::SetSystemDirectory("/tmp\\odd");
-    char path[osc::kPathSize];
-    ASSERT_TRUE(osc::TableFilePath(path));
-    EXPECT_STREQ(path, "/tmp/odd/VAROza.dat");
-    vxp::SetSystemDirectory("");
 }
 
 // ---- Shared ownership ---------------------------------------------------------

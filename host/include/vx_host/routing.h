@@ -32,9 +32,11 @@ public:
     // unconnected audio input's buffer takes the value from the event's
     // clock; sender: the instance whose output reported the status along a
     // wire (null: the host's own). A pin with no audio-side counterpart only
-    // keeps the value. A wire's report that repeats the status and value the
-    // wire reported last for the same clock, still pending, is not queued
-    // again: the input is told each change once, not each report.
+    // keeps the value. A wire's report that would leave the input with the
+    // status and value that the wire's last report for the same clock, still
+    // pending, leaves it with is not queued: the input is told each change
+    // once, not each report (a static report after a change is no change,
+    // the framework having set the input static after the change).
     void QueueStatus(Instance& instance, int32_t pin, int32_t status, int64_t when,
                      const PinValue* value, bool refill, const Instance* sender = nullptr);
     // An ET_MIDI for the MIDI input pin (table index) at when.
