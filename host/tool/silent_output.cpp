@@ -1,5 +1,7 @@
 #include "silent_output.h"
 
+#include "vx_host/printable_text.h"
+
 namespace vxtool {
 
 namespace {
@@ -22,13 +24,14 @@ std::vector<std::string> UnwiredInputsAtZero(const vxhost::Instance& instance) {
 std::string SilentOutputWarning(const vxhost::Instance& instance, const std::string& pin,
                                 const SilenceWatch& watch) {
     if (!watch.Silent()) return "";
-    std::string warning =
-        "warning: " + instance.Name() + "." + pin + " is 0 for the whole render";
+    // Pin names come from the module: escaped.
+    std::string warning = "warning: " + instance.Name() + "." + vxhost::PrintableText(pin) +
+                          " is 0 for the whole render";
     const std::vector<std::string> suspects = UnwiredInputsAtZero(instance);
     if (suspects.empty() || suspects.size() > kMaxSuspectInputs) return warning;
     warning += "; " + instance.Name() + "'s unwired inputs at 0 V:";
     for (size_t i = 0; i < suspects.size(); ++i)
-        warning += (i == 0 ? " '" : ", '") + suspects[i] + "'";
+        warning += (i == 0 ? " '" : ", '") + vxhost::PrintableText(suspects[i]) + "'";
     return warning;
 }
 
