@@ -66,6 +66,20 @@ TEST(ToolHostileText, InfoShowsEveryTextEscaped) {
         EXPECT_NE(line.rfind("error:", 0), 0u) << "a forged line: " << line;
 }
 
+TEST(ToolHostileText, ListShowsNameAndIdEscaped) {
+    TempDir dir;
+    fs::copy_file(kHostile, dir / "hostile.vxm");
+    const ToolResult r = RunTool({"list", dir.Path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ExpectOnlyPrintable(r.out, "stdout");
+    ExpectOnlyPrintable(r.err, "stderr");
+    EXPECT_EQ(r.out, dir / "hostile.vxm" +
+                         "  name \"Hostile\\033[2J\\033]0;title\\a\"  id \"test:hostile\\nerror: "
+                         "forged\"\n");
+    EXPECT_EQ(WithoutBoxLines(r.err), std::vector<std::string>{});
+    EXPECT_NE(r.err, "") << "the message box is shown";
+}
+
 // A render's warnings (a file pin's file that cannot be read, an output
 // silent for the whole render) and its panel values name the module's pins
 // and texts; so does the error when a value is refused.
