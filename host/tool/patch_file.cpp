@@ -139,8 +139,9 @@ private:
 // has), so that reading and parsing it cost a bounded amount of memory.
 std::string ReadPatchText(const std::string& path) {
     RequireRegularFile(path);
+    // size: "<n> bytes, ", or "" for a file that grew while it was read.
     const auto too_large = [&path](const std::string& size) {
-        return ToolError(path + ": " + size + ", more than a patch file may hold (" +
+        return ToolError(path + ": " + size + "more than a patch file may hold (" +
                          std::to_string(kMaxPatchBytes / (1024 * 1024)) + " MiB, " +
                          std::to_string(kMaxPatchBytes) + " bytes)");
     };
@@ -153,13 +154,13 @@ std::string ReadPatchText(const std::string& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) throw ToolError(path + ": cannot read: " + std::strerror(errno));
     if (st.st_size > static_cast<off_t>(kMaxPatchBytes))
-        throw too_large(std::to_string(static_cast<long long>(st.st_size)) + " bytes");
+        throw too_large(std::to_string(static_cast<long long>(st.st_size)) + " bytes, ");
     // One byte beyond the limit tells a file that grew.
     std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
     size_t got = 0;
     for (;;) {
         if (got == text.size()) {
-            if (text.size() > kMaxPatchBytes) throw too_large("more bytes");
+            if (text.size() > kMaxPatchBytes) throw too_large("");
             text.resize(std::min(text.size() * 2 + 4096, kMaxPatchBytes + 1));
         }
         const ssize_t n = read(fd, &text[got], text.size() - got);

@@ -47,6 +47,7 @@ const Case kCases[] = {
     {"\xed\xa0\x80", "\\355\\240\\200", "a surrogate, U+D800"},
     {"\xf4\x90\x80\x80", "\\364\\220\\200\\200", "U+110000, beyond Unicode"},
     {"\xf5\x80\x80\x80", "\\365\\200\\200\\200", "a lead byte no character has"},
+    {"\xf8\x90\x80\x80", "\\370\\220\\200\\200", "the lead of the old five-byte form"},
     {"ab\xe2\x82", "ab\\342\\202", "a character cut at the end"},
     {"\xe2\x82x", "\\342\\202x", "a character cut by ASCII"},
     {"\xc3\xc3\xa9", "\\303\xc3\xa9", "a lead byte followed by a whole character"},
@@ -58,6 +59,13 @@ TEST(PrintableText, EscapesControlsAndStrayBytesOnly) {
 
 // What it shows is printable ASCII or whole UTF-8 characters from U+00A0
 // up: escaping it again changes nothing.
+// The text ends where the view ends, even inside a character.
+TEST(PrintableText, ReadsNoByteBeyondTheText) {
+    const std::string euro = "\xe2\x82\xac";
+    EXPECT_EQ(PrintableText(std::string_view(euro.data(), 2)), "\\342\\202");
+    EXPECT_EQ(PrintableText(std::string_view(euro.data(), 3)), euro);
+}
+
 TEST(PrintableText, EscapedTextStaysAsItIs) {
     for (const Case& c : kCases) EXPECT_EQ(PrintableText(c.shown), c.shown) << c.why;
 }

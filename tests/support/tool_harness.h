@@ -36,6 +36,7 @@ struct RunOptions {
     std::vector<std::string> environment;  // "NAME=value", added or replacing
     size_t address_space_limit = 0;        // bytes (RLIMIT_AS); 0: none
     size_t file_size_limit = 0;            // bytes (RLIMIT_FSIZE); 0: none
+    size_t open_file_limit = 0;            // descriptors (RLIMIT_NOFILE); 0: none
     std::vector<int> ignored_signals;      // set to SIG_IGN before the program starts
 };
 ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options);

@@ -1,4 +1,5 @@
-// The processes `vxhost info` and `vxhost list` load deliverables in: none
+// The processes `vxhost info` and `vxhost list` load deliverables in: their
+// answers come whole, whatever their size; no descriptor stays open; none
 // stays behind, whatever the deliverable starts while it is loaded and
 // however the tool ends. A deliverable that forks a process that never ends
 // (tests/fixtures/loading_fixture.cpp) is described at once, and that
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_load.h"
+#include "tool_error.h"
 #include "tool_harness.h"
 
 namespace tooltest {
@@ -78,6 +81,57 @@ std::vector<pid_t> LeftAfterAWhile(const std::string& text) {
     }
     for (pid_t pid : left) kill(pid, SIGKILL);
     return left;
+}
+
+// The answer travels through a pipe with its length: any bytes, more than
+// the pipe holds at once, or none at all, arrive as they were given; an
+// error arrives as its message.
+TEST(ToolChildLoad, AnswersOfEverySizeArriveWhole) {
+    for (size_t size : {size_t(0), size_t(1), size_t(65536 + 5), size_t(1) << 20}) {
+        std::string text(size, '\0');
+        for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 256);
+        EXPECT_EQ(vxtool::DescribeInChild("any", [&text] { return text; }), text) << size;
+    }
+    try {
+        vxtool::DescribeInChild("any", []() -> std::string { throw vxtool::ToolError("any: why"); });
+        ADD_FAILURE() << "no error";
+    } catch (const vxtool::ToolError& e) {
+        EXPECT_STREQ(e.what(), "any: why");
+    }
+}
+
+// Each loader's pipe is closed once the loader has answered or crashed: a
+// folder of many more deliverables than the tool may open descriptors, half
+// of them crashing, is listed whole.
+TEST(ToolLoaderProcess, ListClosesEveryLoadersPipe) {
+    TempDir dir;
+    const size_t limit = vxtool::LoaderLimit() + 16;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 2 * limit; ++i) {
+        const std::string path = dir / ("f" + std::to_string(1000 + i) + ".vxm");
+        const bool crashes = i % 2 == 1;
+        fs::copy_file(crashes ? LoadingFixture("crash_in_properties") : FixturePath(), path);
+        expected.push_back(path + (crashes ? "  error: ended by signal 6 (Aborted) while loading"
+                                           : "  name \"Fixture\"  id \"test:fixture\""));
+    }
+    RunOptions options;
+    options.open_file_limit = limit;
+    const ToolResult r = RunTool({"list", dir.Path()}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Lines(r.out), expected);
+}
+
+// With only the three standard descriptors and one more open, the pipe
+// cannot be made: one error line, no process.
+TEST(ToolLoaderProcess, NoDescriptorForThePipeIsOneErrorLine) {
+    RunOptions options;
+    options.open_file_limit = 4;
+    const ToolResult r = RunTool({"info", FixturePath()}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: " + FixturePath() +
+                         ": cannot start a process to load it: Too many open files\n");
 }
 
 struct ForkCase {
