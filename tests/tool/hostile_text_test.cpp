@@ -80,6 +80,28 @@ TEST(ToolHostileText, ListShowsNameAndIdEscaped) {
     EXPECT_NE(r.err, "") << "the message box is shown";
 }
 
+// list's lines start with a path, which may come from a folder's name or
+// VXHOST_MODULES: escaped as well.
+TEST(ToolHostileText, ListShowsFolderNamesEscaped) {
+    TempDir dir;
+    fs::create_directory(dir / "a\x1b[2Jb");
+    const ToolResult empty = RunTool({"list", dir / "a\x1b[2Jb"});
+    EXPECT_EQ(empty.exit_code, 0) << empty.err;
+    EXPECT_EQ(empty.out, dir / "a\\033[2Jb: no deliverables (.vxm or .vxp files)\n");
+
+    RunOptions options;
+    options.cwd = dir / "a\x1b[2Jb";
+    // (VXHOST_MODULES is split at colons: the name holds none.)
+    options.environment = {"VXHOST_MODULES=" + (dir / "gone\x1b[2J\nerror")};
+    const ToolResult search = RunTool({"list", "--modules", dir / "a\x1b[2Jb"}, options);
+    EXPECT_EQ(search.exit_code, 0) << search.err;
+    ExpectOnlyPrintable(search.out, "stdout");
+    EXPECT_NE(search.out.find("\n" + (dir / "gone\\033[2J\\nerror") +
+                              ": cannot read the folder: No such file or directory\n"),
+              std::string::npos)
+        << search.out;
+}
+
 // A render's warnings (a file pin's file that cannot be read, an output
 // silent for the whole render) and its panel values name the module's pins
 // and texts; so does the error when a value is refused.
