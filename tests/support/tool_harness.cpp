@@ -80,9 +80,10 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
         if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
             dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
             _exit(126);
-        // Only the three standard descriptors go to the program.
-        for (int fd : {in, out, err})
-            if (fd > STDERR_FILENO) close(fd);
+        // Only the three standard descriptors go to the program: not the
+        // ones opened here, nor those the test inherited (from ctest).
+        if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0)
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         if (options.address_space_limit != 0) {
             const struct rlimit limit = {options.address_space_limit, options.address_space_limit};

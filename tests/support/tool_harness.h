@@ -26,7 +26,9 @@ struct ToolResult {
     std::string err;  // standard error
 };
 
-// Runs vxhost with args, in the working directory cwd (empty: the test's).
+// Runs vxhost with args, in the working directory cwd (empty: the test's),
+// with standard input from /dev/null and no other descriptor open but
+// standard output and error.
 // A run that takes more than a minute is killed and fails the test (a tool
 // that waits on a FIFO must not hang the suite).
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");

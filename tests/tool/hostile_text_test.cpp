@@ -48,10 +48,12 @@ TEST(ToolHostileText, InfoShowsEveryTextEscaped) {
     const std::string expected_lines[] = {
         "name:               \"Hostile\\033[2J\\033]0;title\\a\"",
         "id:                 \"test:hostile\\nerror: forged\"",
-        // The about text's own line feeds stay line breaks, its lines indented.
-        "about:              \"Line one\n"
+        // The about text's own line feeds stay line breaks, its lines
+        // indented (an empty one is not). It starts with one.
+        "about:              \"\n"
         "                     \\033[31mred\\033[0m line\n"
-        "\"",
+        "\n"
+        "                     last\"\n",
         "  0     0      0      \"In\\r\\nerror: forged\"  in         audio   \"0\"",
         "  1     1      1      \"Out\\233\"              out        audio   -",
         "  2     2      2      \"Mode\\033[8m\"          setting    choice  \"0\"           "
