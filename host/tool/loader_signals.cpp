@@ -20,13 +20,21 @@ struct sigaction g_previous_stop[kStops] = {};
 bool g_installed_stop[kStops] = {};
 struct sigaction g_previous_child = {};
 
+// kill() given 0 or -1 for a pid reaches the tool's own group or every
+// process there is, and waitpid any child: a loader's pid is above 1, and
+// nothing else is ever killed or waited for here.
+bool IsLoader(pid_t pid) { return pid > 1; }
+
+// Kills a loader's group, and the loader in case it is not (yet) a group of
+// its own.
+void KillLoader(pid_t pid) {
+    if (!IsLoader(pid)) return;
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
 extern "C" void KillLoadersAndStop(int signal) {
-    for (volatile sig_atomic_t& loader : g_loaders) {
-        const pid_t pid = loader;
-        if (pid <= 0) continue;
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);  // in case it is not (yet) a group of its own
-    }
+    for (volatile sig_atomic_t& loader : g_loaders) KillLoader(loader);
     // The signal is blocked while its handler runs: raised again under the
     // earlier disposition, it ends the tool as soon as the handler returns.
     for (size_t i = 0; i < kStops; ++i)
@@ -126,8 +134,8 @@ pid_t LoaderSignals::Fork() {
 }
 
 void LoaderSignals::End(pid_t pid) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+    if (!IsLoader(pid)) return;
+    KillLoader(pid);
     // Out of the table once killed, before it is reaped (after which its pid
     // may name another process).
     for (volatile sig_atomic_t& loader : g_loaders)
