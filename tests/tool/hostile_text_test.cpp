@@ -49,11 +49,12 @@ TEST(ToolHostileText, InfoShowsEveryTextEscaped) {
         "name:               \"Hostile\\033[2J\\033]0;title\\a\"",
         "id:                 \"test:hostile\\nerror: forged\"",
         // The about text's own line feeds stay line breaks, its lines
-        // indented (an empty one is not). It starts with one.
+        // indented (an empty one is not). It starts and ends with one.
         "about:              \"\n"
         "                     \\033[31mred\\033[0m line\n"
         "\n"
-        "                     last\"\n",
+        "                     last\n"
+        "\"\n",
         "  0     0      0      \"In\\r\\nerror: forged\"  in         audio   \"0\"",
         "  1     1      1      \"Out\\233\"              out        audio   -",
         "  2     2      2      \"Mode\\033[8m\"          setting    choice  \"0\"           "

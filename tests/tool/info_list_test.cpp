@@ -58,6 +58,11 @@ TEST(ToolInfo, FixtureIdentityAndPinTableAsDeclared) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\"Fixture\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"test:fixture\""), std::string::npos) << r.out;
+    // The about text's second line is indented under its first.
+    EXPECT_NE(r.out.find("about:              \"Test fixture\n"
+                         "                     for the host\"\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("interface version:  2230"), std::string::npos) << r.out;
 
     // decl, audio, panel, name, direction, type, default, list, flags: the

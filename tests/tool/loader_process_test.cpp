@@ -5,7 +5,8 @@
 // (tests/fixtures/loading_fixture.cpp) is described at once, and that
 // process ends with its loader; one that forks and then crashes is reported
 // as crashed at once; SIGINT, SIGTERM and SIGHUP while loaders hang end the
-// tool, with the signal's status, and the loaders with it. The processes are
+// tool, with the signal's status, and the loaders with it (unless the tool
+// was started ignoring the signal). The processes are
 // found by their command line, which names the test's own folder.
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,7 +162,12 @@ TEST(ToolLoaderProcess, DeliverableThatForksIsAnsweredAndItsProcessEnds) {
         fs::copy_file(LoadingFixture(c.way), path);
         const bool info = std::string(c.command) == "info";
         const std::string what = std::string(c.way) + " " + c.command;
+        const auto start = Clock::now();
         const ToolResult r = RunTool({c.command, info ? path : dir.Path()});
+        // Seen at once, not when the loader's time is up.
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_LT(took.count(), vxtool::kChildAnswerSeconds * 1000 / 2) << what << ", ms";
         EXPECT_EQ(r.exit_code, c.exit_code) << what << ": " << r.err;
         EXPECT_EQ(r.err, At(c.err, path)) << what;
         if (!c.out_line.empty())
@@ -172,8 +178,9 @@ TEST(ToolLoaderProcess, DeliverableThatForksIsAnsweredAndItsProcessEnds) {
 }
 
 // Starts vxhost with args, its output thrown away, the three stop signals
-// at their default action (whatever this test process has).
-pid_t StartTool(const std::vector<std::string>& args) {
+// at their default action (whatever this test process has) but ignored (as
+// nohup ignores SIGHUP), when not 0.
+pid_t StartTool(const std::vector<std::string>& args, int ignored = 0) {
     std::vector<std::string> text{VXHOST_EXE};
     text.insert(text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -182,7 +189,7 @@ pid_t StartTool(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until execv.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, s == ignored ? SIG_IGN : SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -200,11 +207,15 @@ struct StopCase {
     const char* command;
     int hanging;  // deliverables that never answer
     int signal;
+    bool ignored = false;  // the tool was started ignoring the signal
 };
 
 const StopCase kStops[] = {
     {"info", 1, SIGINT}, {"info", 1, SIGTERM}, {"info", 1, SIGHUP},
     {"list", 3, SIGINT}, {"list", 3, SIGTERM}, {"list", 3, SIGHUP},
+    // Ignored, it changes nothing (a second of it is watched); SIGTERM then
+    // ends the tool.
+    {"info", 1, SIGHUP, true},
 };
 
 TEST(ToolLoaderProcess, StopSignalEndsTheToolAndItsLoaders) {
@@ -216,7 +227,7 @@ TEST(ToolLoaderProcess, StopSignalEndsTheToolAndItsLoaders) {
                           dir / ("hang_" + std::to_string(i) + ".vxm"));
         const std::string target =
             std::string(c.command) == "info" ? dir / "hang_0.vxm" : dir.Path();
-        const pid_t tool = StartTool({c.command, target});
+        const pid_t tool = StartTool({c.command, target}, c.ignored ? c.signal : 0);
         ASSERT_GT(tool, 0);
         // The tool and one loader for each hanging deliverable.
         const auto give_up = Clock::now() + std::chrono::seconds(10);
@@ -227,6 +238,13 @@ TEST(ToolLoaderProcess, StopSignalEndsTheToolAndItsLoaders) {
 
         kill(tool, c.signal);
         int status = 0;
+        if (c.ignored) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            EXPECT_EQ(waitpid(tool, &status, WNOHANG), 0) << what << ": ended";
+            EXPECT_EQ(ProcessesNaming(dir.Path()).size(), size_t(1 + c.hanging)) << what;
+            kill(tool, SIGTERM);
+        }
+        const int ends_it = c.ignored ? SIGTERM : c.signal;
         pid_t ended = 0;
         const auto end = Clock::now() + std::chrono::seconds(5);
         while ((ended = waitpid(tool, &status, WNOHANG)) == 0 && Clock::now() < end)
@@ -236,7 +254,7 @@ TEST(ToolLoaderProcess, StopSignalEndsTheToolAndItsLoaders) {
             kill(tool, SIGKILL);
             waitpid(tool, &status, 0);
         }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ends_it)
             << what << ": status " << status;
         EXPECT_EQ(LeftAfterAWhile(dir.Path()), std::vector<pid_t>{}) << what;
     }
