@@ -26,8 +26,10 @@ bool IsDeliverableName(const fs::path& path) {
 
 // The line's text after the path, in the loader.
 std::string Describe(const std::string& path) {
-    // Message boxes the module shows while loaded go where a host sends them.
-    const vxhost::HostPlatform platform{vxhost::HostConfig{}};
+    // Message boxes the module shows while loaded go where a host sends them
+    // (the platform keeps a reference to its configuration).
+    const vxhost::HostConfig config;
+    const vxhost::HostPlatform platform(config);
     const auto library = vxhost::Library::Load(path);
     const vxhost::ModuleIdentity& id = library->Identity();
     return "  name \"" + id.name + "\"  id \"" + id.id + "\"";

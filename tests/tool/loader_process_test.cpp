@@ -126,6 +126,9 @@ TEST(ToolLoaderProcess, ListClosesEveryLoadersPipe) {
 // With only the three standard descriptors and one more open, the pipe
 // cannot be made: one error line, no process.
 TEST(ToolLoaderProcess, NoDescriptorForThePipeIsOneErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own beyond the limit";
+#endif
     RunOptions options;
     options.open_file_limit = 4;
     const ToolResult r = RunTool({"info", FixturePath()}, options);
