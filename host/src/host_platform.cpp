@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "vx_host/printable_text.h"
 #include "vx_platform/platform.h"
 
 namespace vxhost {
@@ -50,7 +51,11 @@ void HostPlatform::Install() {
 void HostPlatform::OnMessage(void* self, const char* text, const char* caption) {
     auto* platform = static_cast<HostPlatform*>(self);
     platform->m_messages.push_back(PlatformMessage{caption, text});
-    if (platform->m_config.print_messages) std::fprintf(stderr, "[%s] %s\n", caption, text);
+    // A message box may hold several lines and any bytes; it is printed as
+    // one line, escaped.
+    if (platform->m_config.print_messages)
+        std::fprintf(stderr, "[%s] %s\n", PrintableText(caption).c_str(),
+                     PrintableText(text).c_str());
 }
 
 }  // namespace vxhost

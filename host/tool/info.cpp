@@ -10,6 +10,7 @@
 #include "regular_file.h"
 #include "vx_host/host.h"
 #include "vx_host/module_description.h"
+#include "vx_host/printable_text.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -36,8 +37,11 @@ std::string Hex(uint32_t value) {
     return buffer;
 }
 
-// Texts in the table are quoted, so that spaces and empty texts show.
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Texts in the table are quoted, so that spaces and empty texts show, and
+// escaped: they come from the deliverable.
+std::string Quoted(const std::string& text) {
+    return "\"" + vxhost::PrintableText(text) + "\"";
+}
 
 std::string Index(int32_t index) { return index < 0 ? "-" : std::to_string(index); }
 
@@ -85,12 +89,17 @@ void Describe(const std::string& path, std::ostream& out) {
     out << "name:               " << Quoted(id.name) << '\n';
     out << "id:                 " << Quoted(id.id) << '\n';
     // The about text may hold line feeds; continuation lines are indented.
+    // Each line is escaped on its own.
     std::string about;
-    for (char c : id.about) {
-        if (!about.empty() && about.back() == '\n' && c != '\n') about.append(21, ' ');
-        about += c;
+    for (size_t start = 0; start <= id.about.size();) {
+        size_t end = id.about.find('\n', start);
+        if (end == std::string::npos) end = id.about.size();
+        const std::string line = vxhost::PrintableText(id.about.substr(start, end - start));
+        if (start > 0) about += '\n' + std::string(line.empty() ? 0 : 21, ' ');
+        about += line;
+        start = end + 1;
     }
-    out << "about:              " << Quoted(about) << '\n';
+    out << "about:              \"" << about << "\"\n";
     if (id.legacy) {
         out << "interface:          older (main)\n";
     } else {

@@ -24,6 +24,7 @@
 #include "module_search.h"
 #include "patch_file.h"
 #include "render.h"
+#include "vx_host/printable_text.h"
 
 namespace {
 
@@ -116,7 +117,9 @@ int Run(int argc, char** argv) {
         std::cerr << "error: out of memory\n";
         return kError;
     } catch (const std::exception& e) {  // ToolError, HostError and the rest alike
-        std::cerr << "error: " << e.what() << '\n';
+        // Messages quote names and texts from deliverables and files: escaped,
+        // so that the error stays one line.
+        std::cerr << "error: " << vxhost::PrintableText(e.what()) << '\n';
         return kError;
     }
     return 0;

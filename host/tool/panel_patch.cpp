@@ -2,6 +2,7 @@
 
 #include "pin_setting.h"
 #include "tool_error.h"
+#include "vx_host/printable_text.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -10,7 +11,7 @@ void PrintPanelPins(const vxhost::ModuleDescription& d, std::ostream& out) {
     if (!d.has_panel) return;
     out << "panel pins added:   " << d.panel_pins.size() << '\n';
     for (const vxhost::PinInfo& pin : d.panel_pins)
-        out << "  " << pin.panel_index << "  \"" << pin.name << "\"  "
+        out << "  " << pin.panel_index << "  \"" << vxhost::PrintableText(pin.name) << "\"  "
             << vxhost::DirectionName(pin.direction) << "  " << vxhost::DataTypeName(pin.datatype)
             << '\n';
 }
@@ -46,7 +47,9 @@ void PrintPanelValues(vxhost::Host& host, const Patch& patch, const AtPlace& at,
                 pin.info.datatype == DT_STRING
                     ? host.GetPanelText(p.instance, p.pin)
                     : vxhost::FormatPinValue(pin.info, pin.value);
-            out << p.instance << '.' << pin.info.name << " = " << value << '\n';
+            // The pin's name and a text value come from the module.
+            out << vxhost::PrintableText(p.instance + '.' + pin.info.name + " = " + value)
+                << '\n';
         });
     }
 }

@@ -1,5 +1,10 @@
 #include "patch_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -7,8 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <new>
 #include <sstream>
 #include <unordered_set>
 
@@ -129,19 +134,106 @@ private:
     std::string m_path;
 };
 
+// The patch's text, read whole. A file above kMaxPatchBytes is refused
+// before it is read (and one that grows past it while being read, once it
+// has), so that reading and parsing it cost a bounded amount of memory.
+std::string ReadPatchText(const std::string& path) {
+    RequireRegularFile(path);
+    // size: "<n> bytes, ", or "" for a file that grew while it was read.
+    const auto too_large = [&path](const std::string& size) {
+        return ToolError(path + ": " + size + "more than a patch file may hold (" +
+                         std::to_string(kMaxPatchBytes / (1024 * 1024)) + " MiB, " +
+                         std::to_string(kMaxPatchBytes) + " bytes)");
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+    if (st.st_size > static_cast<off_t>(kMaxPatchBytes))
+        throw too_large(std::to_string(static_cast<long long>(st.st_size)) + " bytes, ");
+    // One byte beyond the limit tells a file that grew.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > kMaxPatchBytes) throw too_large("");
+            text.resize(std::min(text.size() * 2 + 4096, kMaxPatchBytes + 1));
+        }
+        const ssize_t n = read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ToolError(path + ": cannot read: " + std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+// nlohmann's json frees a container by moving all its members into a vector
+// it allocates first (so that deep nesting cannot overflow the stack): freeing
+// a large document may itself run out of memory, inside a destructor, where
+// that ends the program (std::terminate). So may a vector of object members
+// that grows: its members are copied (their keys are const), and the copies
+// are freed when a copy fails. The document is therefore built and freed
+// here so that no container with members is ever freed by nlohmann: each
+// object's members are gathered in a vector that moves them as it grows and
+// are moved into the object, reserved to their number, once it is closed;
+// and every container a failure leaves behind is emptied depth first
+// (FreeDepthFirst, which allocates nothing) before it goes. The nesting is
+// bounded (PatchSax::kMaxDepth), and with it the recursion.
+void FreeDepthFirst(Json& j) noexcept {
+    if (j.is_array()) {
+        auto& items = j.get_ref<Json::array_t&>();
+        for (Json& item : items) FreeDepthFirst(item);
+        items.clear();
+    } else if (j.is_object()) {
+        auto& members = j.get_ref<Json::object_t&>();
+        for (auto& member : members) FreeDepthFirst(member.second);
+        members.clear();
+    }
+}
+
+// The parsed patch, freed depth first.
+class Document {
+public:
+    Document() = default;
+    ~Document() { FreeDepthFirst(m_json); }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Json& Root() { return m_json; }
+
+private:
+    Json m_json;
+};
+
 // Where the value being read stands: the place of the member or item the
-// parser is in. Builds the document as nlohmann's own parser does, and also
-// refuses what that parser lets through silently or reports without a place:
-// a key given twice in an object (the last would win), a number beyond the
-// range of a double, a NUL in a text (it would cut the text where it is
-// passed on), control characters in a key (names end up in messages) and
-// nesting deeper than kMaxDepth.
+// parser is in. Builds the document (see FreeDepthFirst for how), and also
+// refuses what nlohmann's own parser lets through silently or reports
+// without a place: a key given twice in an object (the last would win), a
+// number beyond the range of a double, a NUL in a text (it would cut the
+// text where it is passed on), control characters in a key (names end up in
+// messages) and nesting deeper than kMaxDepth.
 class PatchSax {
 public:
     // Objects and arrays inside one another, the top level counted.
     static constexpr size_t kMaxDepth = 64;
 
-    PatchSax(const Reader& reader, Json& root) : m_reader(reader), m_root(root) {}
+    PatchSax(const Reader& reader, Json& root) : m_reader(reader), m_root(root) {
+        m_stack.reserve(kMaxDepth);  // never moved: a frame's members stay put
+    }
+    ~PatchSax() {
+        for (Frame& frame : m_stack) {
+            FreeDepthFirst(frame.items);
+            for (auto& member : frame.members) FreeDepthFirst(member.second);
+        }
+    }
+    PatchSax(const PatchSax&) = delete;
+    PatchSax& operator=(const PatchSax&) = delete;
 
     bool null() { return Put(Json(nullptr)); }
     bool boolean(bool value) { return Put(Json(value)); }
@@ -154,8 +246,8 @@ public:
         return Put(Json(std::move(value)));
     }
     bool binary(Json::binary_t&) { return false; }  // JSON text holds none
-    bool start_object(std::size_t) { return Open(Json::object()); }
-    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
     bool key(std::string& key) {
@@ -180,54 +272,73 @@ public:
     }
 
 private:
+    // An object or array being read.
     struct Frame {
-        Json* value;
+        bool object = false;
         std::string place;
         std::string key;  // objects: the member being read
         // objects: the names read so far (the object's own lookup is a scan,
         // which would make an object of N members cost N^2)
         std::unordered_set<std::string> keys;
+        std::vector<std::pair<std::string, Json>> members;  // objects
+        Json items;                                         // arrays
     };
 
     // The place of the value that comes next.
     std::string Here() const {
         if (m_stack.empty()) return "top level";
         const Frame& frame = m_stack.back();
-        return frame.value->is_object() ? Key(frame.place, frame.key)
-                                        : Item(frame.place, frame.value->size());
+        return frame.object ? Key(frame.place, frame.key) : Item(frame.place, frame.items.size());
     }
 
-    // Adds a value where the parser stands; returns it.
-    Json& Add(Json value) {
-        if (m_stack.empty()) return m_root = std::move(value);
-        Frame& frame = m_stack.back();
-        if (frame.value->is_array()) {
-            frame.value->push_back(std::move(value));
-            return frame.value->back();
+    // Adds a value where the parser stands. A vector that grows allocates
+    // before it moves anything: when that fails, value is still whole here.
+    void Add(Json&& value) {
+        try {
+            if (m_stack.empty()) {
+                m_root = std::move(value);
+                return;
+            }
+            Frame& frame = m_stack.back();
+            if (frame.object) frame.members.emplace_back(std::move(frame.key), std::move(value));
+            else frame.items.push_back(std::move(value));
+        } catch (...) {
+            FreeDepthFirst(value);
+            throw;
         }
-        // A name not given before (key() checked it): appended without the
-        // object's own scan for it.
-        auto& members = frame.value->get_ref<Json::object_t&>();
-        members.emplace_back(frame.key, std::move(value));
-        return members.back().second;
     }
     bool Put(Json value) {
         Add(std::move(value));
         return true;
     }
-    bool Open(Json container) {
+    bool Open(bool object) {
         // Each level keeps its place, which grows with the depth: a file of
         // nothing but brackets would cost memory with the square of its size.
         if (m_stack.size() >= kMaxDepth)
             m_reader.Fail(Here(), "nested deeper than " + std::to_string(kMaxDepth) +
                                       " levels (a patch needs a few)");
-        const std::string place = m_stack.empty() ? "" : Here();
-        Json& added = Add(std::move(container));
-        m_stack.push_back(Frame{&added, place, "", {}});
+        Frame frame;
+        frame.object = object;
+        frame.place = m_stack.empty() ? "" : Here();
+        if (!object) frame.items = Json::array();
+        m_stack.push_back(std::move(frame));
         return true;
     }
     bool Close() {
+        Frame& frame = m_stack.back();
+        Json value;
+        if (frame.object) {
+            // Allocated first; then nothing below can fail.
+            value = Json::object();
+            auto& members = value.get_ref<Json::object_t&>();
+            members.reserve(frame.members.size());
+            for (auto& member : frame.members)
+                members.emplace_back(std::move(member.first), std::move(member.second));
+        } else {
+            value = std::move(frame.items);
+        }
         m_stack.pop_back();
+        Add(std::move(value));
         return true;
     }
 
@@ -236,18 +347,12 @@ private:
     std::vector<Frame> m_stack;
 };
 
-Json ParseFile(const std::string& path) {
-    RequireRegularFile(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot read: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ToolError(path + ": cannot read: " + std::strerror(errno));
-    Json root;
+// Parses the patch's text into document.
+void ParseFile(const std::string& path, Document& document) {
+    const std::string text = ReadPatchText(path);
     const Reader reader(path);
-    PatchSax sax(reader, root);
-    Json::sax_parse(text.str(), &sax);
-    return root;
+    PatchSax sax(reader, document.Root());
+    Json::sax_parse(text, &sax);
 }
 
 void ReadLength(const Reader& r, const Json& j, Patch& patch) {
@@ -383,10 +488,10 @@ void ReadPinList(const Reader& r, const Json& j, const std::string& place,
     }
 }
 
-}  // namespace
-
-Patch LoadPatch(const std::string& path) {
-    const Json j = ParseFile(path);
+Patch ReadPatch(const std::string& path) {
+    Document document;
+    ParseFile(path, document);
+    const Json& j = document.Root();
     const Reader r(path);
     if (!j.is_object()) r.Fail("top level", "expected an object {...}");
     r.Fields(j, "",
@@ -413,6 +518,16 @@ Patch LoadPatch(const std::string& path) {
         ReadPinList(r, record ? *record : r.Require(j, "", "record"), "record", patch.records);
     if (const Json* output = r.Find(j, "output")) patch.output = r.Text(*output, "output");
     return patch;
+}
+
+}  // namespace
+
+Patch LoadPatch(const std::string& path) {
+    try {
+        return ReadPatch(path);
+    } catch (const std::bad_alloc&) {
+        throw ToolError(path + ": out of memory while reading the patch");
+    }
 }
 
 std::string PatchRelative(const Patch& patch, const std::string& file) {

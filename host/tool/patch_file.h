@@ -9,6 +9,7 @@
 // checked by the host when the patch is built (render.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,7 +83,13 @@ struct Patch {
     std::string output;  // the "output" field as written; empty when absent
 };
 
-// Reads and checks the patch file. Throws ToolError "<path>: <place>: <what>".
+// A patch describes a few hundred instances at most, a few hundred KiB of
+// text; a larger file is refused before it is read.
+constexpr size_t kMaxPatchBytes = size_t(16) << 20;  // 16 MiB
+
+// Reads and checks the patch file. Throws ToolError "<path>: <place>: <what>",
+// "<path>: <n> bytes, more than a patch file may hold (16 MiB, 16777216
+// bytes)", or "<path>: out of memory while reading the patch".
 Patch LoadPatch(const std::string& path);
 
 // A file the patch names (a WAV, a MIDI file, a file pin's value): a

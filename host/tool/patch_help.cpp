@@ -78,8 +78,9 @@ const char* PatchFormatHelp() {
 Recorded audio is written as it is rendered; a WAV file holds at most
 1073741811 samples (its sizes stop at 4 GiB), which bounds the length.
 
-A bad patch gives one line "error: <patch>: <place>: <what>", exit status 1,
-and changes no file. A key may stand once in an object; numbers for float
+A patch file holds at most 16 MiB (16777216 bytes); a larger one is refused
+before it is read. A bad patch gives one line "error: <patch>: <place>:
+<what>", exit status 1, and changes no file. A key may stand once in an object; numbers for float
 and audio pins must fit a float. Files are written under temporary names
 and renamed when all are complete; each written path is printed as
 "wrote <path>". While a render writes, its output folder is locked: a

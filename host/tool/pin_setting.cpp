@@ -8,6 +8,7 @@
 #include "regular_file.h"
 #include "tool_error.h"
 #include "vx_host/error.h"
+#include "vx_host/printable_text.h"
 #include "vx_host/values.h"
 
 namespace vxtool {
@@ -82,8 +83,10 @@ PinSetting ResolveFilePin(vxhost::Host& host, const std::string& instance, const
         why = e.what();
     }
     if (!why.empty())
-        warnings << "warning: " << patch.path << ": " << s.place << ": " << why << "; "
-                 << instance << '.' << pin.name << " cannot use it\n";
+        // The pin's name comes from the module, the file's from the patch.
+        warnings << vxhost::PrintableText("warning: " + patch.path + ": " + s.place + ": " + why +
+                                          "; " + instance + '.' + pin.name + " cannot use it")
+                 << '\n';
     return resolved;
 }
 

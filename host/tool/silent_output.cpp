@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "vx_host/printable_text.h"
+
 namespace vxtool {
 
 namespace {
@@ -92,8 +94,9 @@ bool WiredSilence::Silent(const vxhost::Instance& instance, int32_t pin) const {
 std::string SilentOutputWarning(const vxhost::Instance& instance, const std::string& pin,
                                 const SilenceWatch& watch, const WiredSilence& wired) {
     if (!watch.Silent()) return "";
-    std::string warning =
-        "warning: " + instance.Name() + "." + pin + " is 0 for the whole render";
+    // Pin names come from the module: escaped.
+    std::string warning = "warning: " + instance.Name() + "." + vxhost::PrintableText(pin) +
+                          " is 0 for the whole render";
     std::map<const vxhost::Instance*, Start> found;
     const vxhost::Instance& start = *FurthestSilentSource(instance, wired, found).instance;
     if (&start != &instance) warning += "; the silence starts at " + start.Name();
@@ -101,7 +104,7 @@ std::string SilentOutputWarning(const vxhost::Instance& instance, const std::str
     if (suspects.empty() || suspects.size() > kMaxSuspectInputs) return warning;
     warning += &start != &instance ? ": " : "; " + instance.Name() + ": ";
     for (size_t i = 0; i < suspects.size(); ++i)
-        warning += (i == 0 ? "'" : ", '") + suspects[i] + "'";
+        warning += (i == 0 ? "'" : ", '") + vxhost::PrintableText(suspects[i]) + "'";
     return warning + (suspects.size() == 1 ? " is" : " are") + " unwired and 0 V";
 }
 

@@ -80,6 +80,10 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
         if (in < 0 || out < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 ||
             dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
             _exit(126);
+        // Only the three standard descriptors go to the program: not the
+        // ones opened here, nor those the test inherited (from ctest).
+        if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0)
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         if (options.address_space_limit != 0) {
             const struct rlimit limit = {options.address_space_limit, options.address_space_limit};
@@ -88,6 +92,10 @@ ToolResult RunProgram(const std::vector<std::string>& args, const RunOptions& op
         if (options.file_size_limit != 0) {
             const struct rlimit limit = {options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (options.open_file_limit != 0) {
+            const struct rlimit limit = {options.open_file_limit, options.open_file_limit};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
         for (int s : options.ignored_signals)
             if (signal(s, SIG_IGN) == SIG_ERR) _exit(126);

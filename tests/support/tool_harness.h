@@ -26,7 +26,9 @@ struct ToolResult {
     std::string err;  // standard error
 };
 
-// Runs vxhost with args, in the working directory cwd (empty: the test's).
+// Runs vxhost with args, in the working directory cwd (empty: the test's),
+// with standard input from /dev/null and no other descriptor open but
+// standard output and error.
 // A run that takes more than a minute is killed and fails the test (a tool
 // that waits on a FIFO must not hang the suite).
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");
@@ -36,6 +38,7 @@ struct RunOptions {
     std::vector<std::string> environment;  // "NAME=value", added or replacing
     size_t address_space_limit = 0;        // bytes (RLIMIT_AS); 0: none
     size_t file_size_limit = 0;            // bytes (RLIMIT_FSIZE); 0: none
+    size_t open_file_limit = 0;            // descriptors (RLIMIT_NOFILE); 0: none
     std::vector<int> ignored_signals;      // set to SIG_IGN before the program starts
 };
 ToolResult RunTool(const std::vector<std::string>& args, const RunOptions& options);

@@ -3,12 +3,14 @@
 // is the host library's description of it.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "child_load.h"
 #include "info.h"
 #include "tool_harness.h"
 #include "vx_host/host.h"
@@ -56,6 +58,11 @@ TEST(ToolInfo, FixtureIdentityAndPinTableAsDeclared) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\"Fixture\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"test:fixture\""), std::string::npos) << r.out;
+    // The about text's second line is indented under its first.
+    EXPECT_NE(r.out.find("about:              \"Test fixture\n"
+                         "                     for the host\"\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("interface version:  2230"), std::string::npos) << r.out;
 
     // decl, audio, panel, name, direction, type, default, list, flags: the
@@ -264,7 +271,9 @@ TEST(ToolList, OneLinePerDeliverableAndBrokenFilesOnTheirLine) {
 }
 
 // Deliverables that exit, crash or hang while loaded are reported on their
-// lines, and the listing goes on to the files after them.
+// lines, in name order, and the listing goes on to the files after them.
+// They are loaded side by side: four that hang cost the time one does, not
+// four times 10 s (a bound that loading them one by one, 40 s, cannot keep).
 TEST(ToolList, DeliverablesThatExitCrashOrHangAreReportedAndTheListGoesOn) {
     TempDir dir;
     std::vector<std::string> expected;
@@ -272,16 +281,21 @@ TEST(ToolList, DeliverablesThatExitCrashOrHangAreReportedAndTheListGoesOn) {
         fs::copy_file(LoadingFixture(c.way), dir / (std::string(c.way) + ".vxm"));
         expected.push_back(dir / (std::string(c.way) + ".vxm") + "  error: " + c.outcome);
     }
-    fs::copy_file(LoadingFixture("hang_in_properties"), dir / "hang_in_properties.vxm");
-    expected.push_back(dir / "hang_in_properties.vxm" + "  error: did not answer within 10 s");
+    for (const char* name : {"hang_1.vxm", "hang_2.vxm", "hang_3.vxm", "hang_4.vxm"}) {
+        fs::copy_file(LoadingFixture("hang_in_properties"), dir / name);
+        expected.push_back(dir / name + "  error: did not answer within 10 s");
+    }
     fs::copy_file(FixturePath(), dir / "z_fixture.vxm");
     expected.push_back(dir / "z_fixture.vxm" + "  name \"Fixture\"  id \"test:fixture\"");
     std::sort(expected.begin(), expected.end());
 
+    const auto start = std::chrono::steady_clock::now();
     const ToolResult r = RunTool({"list", dir.Path()});
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Lines(r.out), expected);
+    EXPECT_LT(took, std::chrono::seconds(2 * vxtool::kChildAnswerSeconds));
 }
 
 // Files of other kinds (the platform library beside the deliverables, notes)

@@ -26,6 +26,7 @@
 #include "vx_host/pin.h"
 #include "vx_host/pin_store.h"
 #include "vx_host/pin_table.h"
+#include "vx_host/printable_text.h"
 #include "vx_host/process_pointer.h"
 #include "vx_host/recordings.h"
 #include "vx_host/router.h"
