@@ -126,8 +126,8 @@ TEST(ToolHostileText, RenderWarningsValuesAndErrorsShowTextsEscaped) {
                   "warning: " + (dir / "ok.json") + ": instances.h.pins[\"#4\"]: " +
                       (dir / "missing.txt") +
                       ": cannot read: No such file or directory; h.File\\033[5m cannot use it",
-                  "warning: h.Out\\233 is 0 for the whole render; h's unwired inputs at 0 V: "
-                  "'In\\r\\nerror: forged'"}));
+                  "warning: h.Out\\233 is 0 for the whole render; h: "
+                  "'In\\r\\nerror: forged' is unwired and 0 V"}));
 
     const ToolResult bad = RunTool({"render", dir / "bad.json", "-o", dir / "out"});
     EXPECT_EQ(bad.exit_code, 1);
