@@ -1,7 +1,9 @@
-// The ladder filter's arithmetic without framework types: the stage gain,
-// the coefficients from the "f" and "q" samples and their refresh schedule,
+// The ladder filter's arithmetic without framework types: the coefficients
+// from the "f" and "q" samples and their refresh schedule, the stage gain,
 // one zero-delay-feedback step of a four-stage chain, and the ten mode
-// mixes. Kept apart so that its exact roundings can be checked on their own.
+// mixes, the last three written once for one chain and for two side by side
+// (ladder_pair.h). Kept apart so that its exact roundings can be checked on
+// their own.
 //
 // Rounding rule: every named value below is a float, rounded once when it is
 // formed; the formula that forms it is evaluated in double (the build uses
@@ -105,24 +107,25 @@ private:
 
 // ---- The step, written once ----------------------------------------------------------
 //
-// The step and the mode mixes below are templates over a value type V that
-// carries one chain's value (Lane, here) or the two chains' values side by
-// side (Pair, ladder_pair.h), always as doubles. A V offers what the
-// formulas need and nothing else: a constant (V(c), the same in every lane),
-// + - * / (one IEEE double operation per lane, in the order written: the
-// build turns off contraction into fused multiply-adds and allows no
-// reassociation), ToFloat (rounds each lane to float and widens it back,
-// where the rounding rule names a value), Hold (the rounded value in the
-// form the chain keeps it between steps, V::Held) and Narrow (an output
-// rounded to float, V::Out). Both value types therefore compute the same
-// bits in every lane.
+// The stage gain, the step and the mode mixes are templates over a value
+// type V that holds one chain's value (Lane, below) or the values of two
+// chains side by side (Pair, ladder_pair.h), as doubles. V offers only what
+// the formulas need: V(c), the constant c in every lane; + - * /, one IEEE
+// double operation per lane in the order written (the build turns off
+// contraction into fused multiply-adds, and nothing is reassociated);
+// ToFloat, which rounds each lane to float and widens it back wherever the
+// rounding rule names a value; V::Square, the float square of a held float;
+// Hold, a rounded value in the form a chain keeps between steps (V::Held);
+// and Narrow, an output rounded to float (V::Out). Every lane of either type
+// therefore computes the same bits.
 
-// One chain's value: a double.
+// One chain's value: a double; held and output as a float.
 struct Lane {
     using Held = float;
     using Out = float;
     double v;
     explicit Lane(double value) : v(value) {}
+    static Lane Square(float a) { return Lane(a * a); }  // the float product
 };
 inline Lane operator+(Lane a, Lane b) { return Lane(a.v + b.v); }
 inline Lane operator-(Lane a, Lane b) { return Lane(a.v - b.v); }
@@ -133,17 +136,16 @@ inline float Hold(Lane a) { return static_cast<float>(a.v); }  // exact: a holds
 inline float Narrow(Lane a) { return static_cast<float>(a.v); }
 
 // tanh(v) / v by a rational approximation: 1 at 0, about 0.76159 at 1,
-// falling towards 1/15 for large |v|, always positive. v holds a float; v^2
-// is rounded to float first (the double product of two floats is exact, so
-// this is the float product).
+// falling towards 1/15 for large |v|, always positive. v^2 is rounded to
+// float first.
 template <class V>
-inline V TanhGain(V v) {
-    const V a = ToFloat(v * v);
+inline V TanhGain(typename V::Held v) {
+    const V a = V::Square(v);
     return ToFloat((a * (a + V(105.0)) + V(945.0)) /
                    (a * (V(15.0) * a + V(420.0)) + V(945.0)));
 }
 
-inline float TanhGain(float v) { return Hold(TanhGain(Lane(v))); }
+inline float TanhGain(float v) { return Hold(TanhGain<Lane>(v)); }
 
 // A stage's 1 / (g t + 1), from the product g t.
 template <class V>
@@ -180,18 +182,14 @@ struct ChainOf {
         const V x(x_held);
         const V g(g_float);
         const V r(r_float);
-        const V s0(s[0]);
-        const V s1(s[1]);
-        const V s2(s[2]);
-        const V s3(s[3]);
         const V h = ToFloat((x + V(prev)) * V(0.5));  // smooths the input drive
         prev = x_held;
 
-        const V t0 = TanhGain(ToFloat(h - r * s3));
-        const V t1 = TanhGain(s0);
-        const V t2 = TanhGain(s1);
-        const V t3 = TanhGain(s2);
-        const V t4 = TanhGain(s3);
+        const V t0 = TanhGain<V>(Hold(ToFloat(h - r * V(s[3]))));
+        const V t1 = TanhGain<V>(s[0]);
+        const V t2 = TanhGain<V>(s[1]);
+        const V t3 = TanhGain<V>(s[2]);
+        const V t4 = TanhGain<V>(s[3]);
 
         const V gt1 = g * t1;
         const V gt2 = g * t2;
@@ -205,6 +203,15 @@ struct ChainOf {
         const V F2 = ToFloat(gt2 * G2 * F3);
         const V F1 = ToFloat(gt1 * G1 * F2);
         const V F0 = ToFloat(g * t0 * G0 * F1);
+
+        // The states as V only from here, and the stage gains from the held
+        // floats: on one lane this keeps the float-to-double conversions
+        // late, which measured 4% faster in mono (32-bit code has 8 SSE
+        // registers); a V is free to convert on two lanes.
+        const V s0(s[0]);
+        const V s1(s[1]);
+        const V s2(s[2]);
+        const V s3(s[3]);
 
         const V y3 = ToFloat((G3 * s3 + F3 * G2 * s2 + F2 * G1 * s1 + F1 * G0 * s0 + F0 * x) /
                              (r * F0 + V(1.0)));
@@ -225,55 +232,48 @@ struct ChainOf {
 using Chain = ChainOf<Lane>;
 using Stages = Chain::Stages;
 
-// What "hp", "br" and "peak" (modes 7 to 9) mix besides u.
+// What "hp", "br" and "peak" (modes 7 to 9) mix besides u and x.
 //
-// Stereo mixes the stage outputs y0 to y3: values of one and the same
-// sample, so that the weights 1, -4, 6, -4, 1 cancel as they are meant to
-// and the user gets the ladder's full responses: a high-pass falling
-// 24 dB per octave below the cutoff and flat above it, a deep notch at the
-// cutoff. Mono mixes the updated states s0 to s3 instead, which are not
-// values of this sample but what each stage carries into the next one
-// (2 y - s, linearised): the cancellation is partial, and the high-pass
-// falls only about 6 dB per octave and stays about 3 dB down above the
-// cutoff, the notch is about 23 dB deep (measured linear, without
-// resonance). Mono keeps its mix: patches made with it rely on that sound.
-// "12dB bp" (mode 5) takes the updated states in both.
+// Stereo mixes the stage outputs y0 to y3, values of this very sample, so
+// that the weights 1, -4, 6, -4, 1 cancel as they are meant to: the user
+// gets a high-pass that falls 24 dB per octave below the cutoff and is flat
+// above it, and a deep notch at the cutoff. Mono mixes the updated states
+// s0 to s3, what each stage carries into the next sample (2 y - s when
+// linear), which cancel only in part: its high-pass falls about 6 dB per
+// octave and loses some dB above the cutoff, and its notch is shallower,
+// both the more the higher the cutoff (without resonance the notch is
+// about 37 dB deep at 200 Hz, 23 dB at 1 kHz, 13 dB at 5 kHz). Both stay as
+// they are: patches made with either rely on how it sounds. "12dB bp"
+// (mode 5) takes the updated states in both.
 enum class HighMix { kUpdatedStates, kStageOutputs };
 
 // The mode's output of one chain (or of two side by side): x is the chain's
 // input, r the feedback factor, o and c what its step just produced. Each
 // mix is evaluated in double and rounded to float once; a mode outside the
-// list gives x.
+// list gives x. Each case converts only the values it mixes: converting
+// them all first measured slower in mono.
 template <HighMix kMix, class V>
 inline typename V::Out ModeOutput(int16_t mode, typename V::Held x_held, float r_float,
                                   const typename ChainOf<V>::Stages& o, const ChainOf<V>& c) {
-    const V x(x_held);
-    const V r(r_float);
-    const V u(o.u);
-    const V y0(o.y0);
-    const V y1(o.y1);
-    const V y2(o.y2);
-    const V y3(o.y3);
-    const V s0(c.s[0]);
-    const V s1(c.s[1]);
-    const V s2(c.s[2]);
-    const V s3(c.s[3]);
+    using Held = typename V::Held;
     const bool states = kMix == HighMix::kUpdatedStates;
-    const V m0 = states ? s0 : y0;
-    const V m1 = states ? s1 : y1;
-    const V m2 = states ? s2 : y2;
-    const V m3 = states ? s3 : y3;
+    const Held m0 = states ? c.s[0] : o.y0;
+    const Held m1 = states ? c.s[1] : o.y1;
+    const Held m2 = states ? c.s[2] : o.y2;
+    const Held m3 = states ? c.s[3] : o.y3;
+    const V r(r_float);
     switch (mode) {
-    case LP6: return Narrow(y0);
-    case LP12: return Narrow(y1);
-    case LP18: return Narrow(y2);
-    case LP24: return Narrow(y3);
-    case BP12: return Narrow(s1 - s3);
-    case HP6: return Narrow(u - y3);
-    case HP: return Narrow(u + m3 - V(4.0) * (m0 + m2) + V(6.0) * m1);
-    case BR: return Narrow(u - r * x - V(4.0) * (m0 + m2) + V(6.0) * m1);
-    case PEAK: return Narrow(u + r * m0);
-    default: return Narrow(x);
+    case LP6: return Narrow(V(o.y0));
+    case LP12: return Narrow(V(o.y1));
+    case LP18: return Narrow(V(o.y2));
+    case LP24: return Narrow(V(o.y3));
+    case BP12: return Narrow(V(c.s[1]) - V(c.s[3]));
+    case HP6: return Narrow(V(o.u) - V(o.y3));
+    case HP: return Narrow(V(o.u) + V(m3) - V(4.0) * (V(m0) + V(m2)) + V(6.0) * V(m1));
+    case BR:
+        return Narrow(V(o.u) - r * V(x_held) - V(4.0) * (V(m0) + V(m2)) + V(6.0) * V(m1));
+    case PEAK: return Narrow(V(o.u) + r * V(m0));
+    default: return Narrow(V(x_held));
     }
 }
 

@@ -26,6 +26,9 @@ struct Pair {
     __m128d v;
     explicit Pair(__m128d value) : v(value) {}
     explicit Pair(double both) : v(_mm_set1_pd(both)) {}
+    // The float square of each lane: the double product of two floats is
+    // exact, so rounding it gives the float product.
+    static Pair Square(__m128d a) { return Pair(_mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(a, a)))); }
 };
 inline Pair operator+(Pair a, Pair b) { return Pair(_mm_add_pd(a.v, b.v)); }
 inline Pair operator-(Pair a, Pair b) { return Pair(_mm_sub_pd(a.v, b.v)); }
