@@ -235,16 +235,16 @@ using Stages = Chain::Stages;
 // What "hp", "br" and "peak" (modes 7 to 9) mix besides u and x.
 //
 // Stereo mixes the stage outputs y0 to y3, values of this very sample, so
-// that the weights 1, -4, 6, -4, 1 cancel as they are meant to: the user
-// gets a high-pass that falls 24 dB per octave below the cutoff and is flat
-// above it, and a deep notch at the cutoff. Mono mixes the updated states
-// s0 to s3, what each stage carries into the next sample (2 y - s when
-// linear), which cancel only in part: its high-pass falls about 6 dB per
-// octave and loses some dB above the cutoff, and its notch is shallower,
-// both the more the higher the cutoff (without resonance the notch is
-// about 37 dB deep at 200 Hz, 23 dB at 1 kHz, 13 dB at 5 kHz). Both stay as
-// they are: patches made with either rely on how it sounds. "12dB bp"
-// (mode 5) takes the updated states in both.
+// that the weights 1, -4, 6, -4, 1 cancel as they are meant to: linear and
+// without resonance, with L a stage's one-pole low-pass, its hp is
+// (1 - L)^4, falling 24 dB per octave below the cutoff, and its br
+// (1 - L)^4 - L^4, a notch that goes to zero at the cutoff. Mono mixes the
+// updated states s0 to s3, what each stage carries into the next sample
+// (2 y - s when linear), which cancel only in part: its hp falls only
+// 6 dB per octave below the cutoff (far below it, tan(w / 2) for w in
+// radians per sample) and loses some dB above it, and its notch at the
+// cutoff is only g deep (about -23 dB at 1 kHz). Both stay as they are: patches made with either rely on
+// how it sounds. "12dB bp" (mode 5) takes the updated states in both.
 enum class HighMix { kUpdatedStates, kStageOutputs };
 
 // The mode's output of one chain (or of two side by side): x is the chain's
