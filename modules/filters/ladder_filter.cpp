@@ -9,7 +9,7 @@
 // A sample's cost is its chain of dependent steps (stage gains, feedback
 // solve, stages, states): stereo runs its two chains side by side in packed
 // doubles (ladder_pair.h), so it costs about what mono does. Mono steps its
-// one chain as written; pairing its independent stage gains in packed
+// one chain in scalar doubles; pairing its independent stage gains in packed
 // doubles measured no faster, the extra moves between halves lying on the
 // chain.
 

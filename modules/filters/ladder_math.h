@@ -1,7 +1,9 @@
-// The ladder filter's arithmetic without framework types: the stage gain,
-// the coefficients from the "f" and "q" samples and their refresh schedule,
+// The ladder filter's arithmetic without framework types: the coefficients
+// from the "f" and "q" samples and their refresh schedule, the stage gain,
 // one zero-delay-feedback step of a four-stage chain, and the ten mode
-// mixes. Kept apart so that its exact roundings can be checked on their own.
+// mixes, the last three written once for one chain and for two side by side
+// (ladder_pair.h). Kept apart so that its exact roundings can be checked on
+// their own.
 //
 // Rounding rule: every named value below is a float, rounded once when it is
 // formed; the formula that forms it is evaluated in double (the build uses
@@ -103,109 +105,186 @@ private:
     }
 };
 
+// ---- The step, written once ----------------------------------------------------------
+//
+// The stage gain, the step and the mode mixes are templates over a value
+// type V that holds one chain's value (Lane, below) or the values of two
+// chains side by side (Pair, ladder_pair.h), as doubles. V offers only what
+// the formulas need: V(c), the constant c in every lane; + - * /, one IEEE
+// double operation per lane in the order written (the build turns off
+// contraction into fused multiply-adds, and nothing is reassociated);
+// ToFloat, which rounds each lane to float and widens it back wherever the
+// rounding rule names a value; V::Square, the float square of a held float;
+// Hold, a rounded value in the form a chain keeps between steps (V::Held);
+// and Narrow, an output rounded to float (V::Out). Every lane of either type
+// therefore computes the same bits.
+
+// One chain's value: a double; held and output as a float.
+struct Lane {
+    using Held = float;
+    using Out = float;
+    double v;
+    explicit Lane(double value) : v(value) {}
+    static Lane Square(float a) { return Lane(a * a); }  // the float product
+};
+inline Lane operator+(Lane a, Lane b) { return Lane(a.v + b.v); }
+inline Lane operator-(Lane a, Lane b) { return Lane(a.v - b.v); }
+inline Lane operator*(Lane a, Lane b) { return Lane(a.v * b.v); }
+inline Lane operator/(Lane a, Lane b) { return Lane(a.v / b.v); }
+inline Lane ToFloat(Lane a) { return Lane(static_cast<float>(a.v)); }
+inline float Hold(Lane a) { return static_cast<float>(a.v); }  // exact: a holds a float
+inline float Narrow(Lane a) { return static_cast<float>(a.v); }
+
 // tanh(v) / v by a rational approximation: 1 at 0, about 0.76159 at 1,
 // falling towards 1/15 for large |v|, always positive. v^2 is rounded to
 // float first.
-inline float TanhGain(float v) {
-    const double a = static_cast<double>(v * v);
-    return static_cast<float>((a * (a + 105.0) + 945.0) / (a * (15.0 * a + 420.0) + 945.0));
+template <class V>
+inline V TanhGain(typename V::Held v) {
+    const V a = V::Square(v);
+    return ToFloat((a * (a + V(105.0)) + V(945.0)) /
+                   (a * (V(15.0) * a + V(420.0)) + V(945.0)));
 }
 
-// What one step of a chain produces besides its new state: the saturated
-// input of the first stage and the four stage outputs.
-struct Stages {
-    float u;
-    float y0;
-    float y1;
-    float y2;
-    float y3;
-};
+inline float TanhGain(float v) { return Hold(TanhGain<Lane>(v)); }
 
-// One channel of the ladder: four integrator states and the previous input.
-struct Chain {
-    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float prev = 0.0f;
+// A stage's 1 / (g t + 1), from the product g t.
+template <class V>
+inline V Denominator(V gt) {
+    return ToFloat(V(1.0) / (gt + V(1.0)));
+}
 
-    void Clear() { *this = Chain(); }
+// A chain of the ladder: four integrator states and the previous input,
+// held between steps as V::Held.
+template <class V>
+struct ChainOf {
+    using Held = typename V::Held;
+
+    // What one step produces besides the new state: the saturated input of
+    // the first stage and the four stage outputs.
+    struct Stages {
+        Held u;
+        Held y0;
+        Held y1;
+        Held y2;
+        Held y3;
+    };
+
+    Held s[4] = {};
+    Held prev = {};
+
+    void Clear() { *this = ChainOf(); }
 
     // One sample x through the ladder with gain g and feedback r. The fourth
     // stage's output is solved for the feedback loop first (each stage
     // linearised around its saturation gain at the old state), then the
     // stages run in order and the states take their trapezoidal update.
-    Stages Step(float x, float g, float r) {
-        using D = double;
-        const float h = static_cast<float>((D(x) + D(prev)) * 0.5);  // smooths the input drive
-        prev = x;
+    Stages Step(Held x_held, float g_float, float r_float) {
+        const V x(x_held);
+        const V g(g_float);
+        const V r(r_float);
+        const V h = ToFloat((x + V(prev)) * V(0.5));  // smooths the input drive
+        prev = x_held;
 
-        const float t0 = TanhGain(static_cast<float>(D(h) - D(r) * D(s[3])));
-        const float t1 = TanhGain(s[0]);
-        const float t2 = TanhGain(s[1]);
-        const float t3 = TanhGain(s[2]);
-        const float t4 = TanhGain(s[3]);
+        const V t0 = TanhGain<V>(Hold(ToFloat(h - r * V(s[3]))));
+        const V t1 = TanhGain<V>(s[0]);
+        const V t2 = TanhGain<V>(s[1]);
+        const V t3 = TanhGain<V>(s[2]);
+        const V t4 = TanhGain<V>(s[3]);
 
-        const float G0 = static_cast<float>(1.0 / (D(g) * D(t1) + 1.0));
-        const float G1 = static_cast<float>(1.0 / (D(g) * D(t2) + 1.0));
-        const float G2 = static_cast<float>(1.0 / (D(g) * D(t3) + 1.0));
-        const float G3 = static_cast<float>(1.0 / (D(g) * D(t4) + 1.0));
+        const V gt1 = g * t1;
+        const V gt2 = g * t2;
+        const V gt3 = g * t3;
+        const V G0 = Denominator(gt1);
+        const V G1 = Denominator(gt2);
+        const V G2 = Denominator(gt3);
+        const V G3 = Denominator(g * t4);
 
-        const float F3 = static_cast<float>(D(g) * D(t3) * D(G3));
-        const float F2 = static_cast<float>(D(g) * D(t2) * D(G2) * D(F3));
-        const float F1 = static_cast<float>(D(g) * D(t1) * D(G1) * D(F2));
-        const float F0 = static_cast<float>(D(g) * D(t0) * D(G0) * D(F1));
+        const V F3 = ToFloat(gt3 * G3);
+        const V F2 = ToFloat(gt2 * G2 * F3);
+        const V F1 = ToFloat(gt1 * G1 * F2);
+        const V F0 = ToFloat(g * t0 * G0 * F1);
 
-        Stages o;
-        o.y3 = static_cast<float>((D(G3) * D(s[3]) + D(F3) * D(G2) * D(s[2]) +
-                                   D(F2) * D(G1) * D(s[1]) + D(F1) * D(G0) * D(s[0]) +
-                                   D(F0) * D(x)) /
-                                  (D(r) * D(F0) + 1.0));
-        o.u = static_cast<float>(D(t0) * (D(x) - D(r) * D(o.y3)));
-        o.y0 = static_cast<float>((D(g) * D(o.u) + D(s[0])) * (D(t1) * D(G0)));
-        o.y1 = static_cast<float>((D(g) * D(o.y0) + D(s[1])) * (D(t2) * D(G1)));
-        o.y2 = static_cast<float>((D(g) * D(o.y1) + D(s[2])) * (D(t3) * D(G2)));
+        // The states as V only from here, and the stage gains from the held
+        // floats: on one lane this keeps the float-to-double conversions
+        // late, which measured 4% faster in mono (32-bit code has 8 SSE
+        // registers); a V is free to convert on two lanes.
+        const V s0(s[0]);
+        const V s1(s[1]);
+        const V s2(s[2]);
+        const V s3(s[3]);
 
-        const D g2 = D(g + g);
-        s[0] = static_cast<float>(D(s[0]) + (D(o.u) - D(o.y0)) * g2);
-        s[1] = static_cast<float>(D(s[1]) + (D(o.y0) - D(o.y1)) * g2);
-        s[2] = static_cast<float>(D(s[2]) + (D(o.y1) - D(o.y2)) * g2);
-        s[3] = static_cast<float>(D(s[3]) + (D(o.y2) - D(t4) * D(o.y3)) * g2);
-        return o;
+        const V y3 = ToFloat((G3 * s3 + F3 * G2 * s2 + F2 * G1 * s1 + F1 * G0 * s0 + F0 * x) /
+                             (r * F0 + V(1.0)));
+        const V u = ToFloat(t0 * (x - r * y3));
+        const V y0 = ToFloat((g * u + s0) * (t1 * G0));
+        const V y1 = ToFloat((g * y0 + s1) * (t2 * G1));
+        const V y2 = ToFloat((g * y1 + s2) * (t3 * G2));
+
+        const V g2(g_float + g_float);  // 2g, a float sum
+        s[0] = Hold(ToFloat(s0 + (u - y0) * g2));
+        s[1] = Hold(ToFloat(s1 + (y0 - y1) * g2));
+        s[2] = Hold(ToFloat(s2 + (y1 - y2) * g2));
+        s[3] = Hold(ToFloat(s3 + (y2 - t4 * y3) * g2));
+        return {Hold(u), Hold(y0), Hold(y1), Hold(y2), Hold(y3)};
     }
 };
 
-// The mode's output in mono: modes 7 to 9 mix the updated states.
-inline float MonoOutput(int16_t mode, float x, float r, const Stages& o, const Chain& c) {
-    using D = double;
-    const float* s = c.s;
+using Chain = ChainOf<Lane>;
+using Stages = Chain::Stages;
+
+// What "hp", "br" and "peak" (modes 7 to 9) mix besides u and x.
+//
+// Stereo mixes the stage outputs y0 to y3, values of this very sample, so
+// that the weights 1, -4, 6, -4, 1 cancel as they are meant to: linear and
+// without resonance, with L a stage's one-pole low-pass, its hp is
+// (1 - L)^4, falling 24 dB per octave below the cutoff, and its br
+// (1 - L)^4 - L^4, a notch that goes to zero at the cutoff. Mono mixes the
+// updated states s0 to s3, what each stage carries into the next sample
+// (2 y - s when linear), which cancel only in part: its hp falls only
+// 6 dB per octave below the cutoff (far below it, tan(w / 2) for w in
+// radians per sample) and loses some dB above it, and its notch at the
+// cutoff is only g deep (about -23 dB at 1 kHz). Both stay as they are: patches made with either rely on
+// how it sounds. "12dB bp" (mode 5) takes the updated states in both.
+enum class HighMix { kUpdatedStates, kStageOutputs };
+
+// The mode's output of one chain (or of two side by side): x is the chain's
+// input, r the feedback factor, o and c what its step just produced. Each
+// mix is evaluated in double and rounded to float once; a mode outside the
+// list gives x. Each case converts only the values it mixes: converting
+// them all first measured slower in mono.
+template <HighMix kMix, class V>
+inline typename V::Out ModeOutput(int16_t mode, typename V::Held x_held, float r_float,
+                                  const typename ChainOf<V>::Stages& o, const ChainOf<V>& c) {
+    using Held = typename V::Held;
+    const bool states = kMix == HighMix::kUpdatedStates;
+    const Held m0 = states ? c.s[0] : o.y0;
+    const Held m1 = states ? c.s[1] : o.y1;
+    const Held m2 = states ? c.s[2] : o.y2;
+    const Held m3 = states ? c.s[3] : o.y3;
+    const V r(r_float);
     switch (mode) {
-    case LP6: return o.y0;
-    case LP12: return o.y1;
-    case LP18: return o.y2;
-    case LP24: return o.y3;
-    case BP12: return static_cast<float>(D(s[1]) - D(s[3]));
-    case HP6: return static_cast<float>(D(o.u) - D(o.y3));
-    case HP:
-        return static_cast<float>(D(o.u) + D(s[3]) - 4.0 * (D(s[0]) + D(s[2])) + 6.0 * D(s[1]));
+    case LP6: return Narrow(V(o.y0));
+    case LP12: return Narrow(V(o.y1));
+    case LP18: return Narrow(V(o.y2));
+    case LP24: return Narrow(V(o.y3));
+    case BP12: return Narrow(V(c.s[1]) - V(c.s[3]));
+    case HP6: return Narrow(V(o.u) - V(o.y3));
+    case HP: return Narrow(V(o.u) + V(m3) - V(4.0) * (V(m0) + V(m2)) + V(6.0) * V(m1));
     case BR:
-        return static_cast<float>(D(o.u) - D(r) * D(x) - 4.0 * (D(s[0]) + D(s[2])) +
-                                  6.0 * D(s[1]));
-    case PEAK: return static_cast<float>(D(o.u) + D(r) * D(s[0]));
-    default: return x;
+        return Narrow(V(o.u) - r * V(x_held) - V(4.0) * (V(m0) + V(m2)) + V(6.0) * V(m1));
+    case PEAK: return Narrow(V(o.u) + r * V(m0));
+    default: return Narrow(V(x_held));
     }
 }
 
-// The mode's output of each chain in stereo: modes 7 to 9 mix the stage
-// outputs instead (mode 5 still takes the updated states).
+// The mode's output in mono.
+inline float MonoOutput(int16_t mode, float x, float r, const Stages& o, const Chain& c) {
+    return ModeOutput<HighMix::kUpdatedStates>(mode, x, r, o, c);
+}
+
+// The mode's output of each chain in stereo.
 inline float StereoOutput(int16_t mode, float x, float r, const Stages& o, const Chain& c) {
-    using D = double;
-    switch (mode) {
-    case HP:
-        return static_cast<float>(D(o.u) + D(o.y3) - 4.0 * (D(o.y0) + D(o.y2)) + 6.0 * D(o.y1));
-    case BR:
-        return static_cast<float>(D(o.u) - D(r) * D(x) - 4.0 * (D(o.y0) + D(o.y2)) +
-                                  6.0 * D(o.y1));
-    case PEAK: return static_cast<float>(D(o.u) + D(r) * D(o.y0));
-    default: return MonoOutput(mode, x, r, o, c);
-    }
+    return ModeOutput<HighMix::kStageOutputs>(mode, x, r, o, c);
 }
 
 }  // namespace ladder

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -281,6 +282,69 @@ TEST(LadderMath, EveryModeMixesItsOwnValues) {
         EXPECT_EQ(ladder::MonoOutput(m.mode, x, r, o, c), m.mono) << m.why;
         EXPECT_EQ(ladder::StereoOutput(m.mode, x, r, o, c), m.stereo) << m.why;
     }
+}
+
+// ---- What modes 7 to 9 give a listener ----------------------------------------------
+
+// The response of a mode's mix to a sine of hz at 44100 Hz, without resonance
+// and small enough that every stage gain is 1.0f: the output's component at
+// hz over the input's amplitude, once the start has died away (a whole
+// number of periods, so that no other frequency leaks in).
+std::complex<double> Response(int16_t mode, bool stereo, float g, int hz) {
+    const double w = 2.0 * kPi * hz / 44100.0;
+    const double amplitude = 1e-4;
+    const int settle = 4410;
+    const int measured = 44100;
+    ladder::Chain c;
+    std::complex<double> sum = 0.0;
+    for (int n = 0; n < settle + measured; ++n) {
+        const float x = float(amplitude * std::sin(w * n));
+        const ladder::Stages o = c.Step(x, g, 0.0f);
+        const float y = stereo ? ladder::StereoOutput(mode, x, 0.0f, o, c)
+                               : ladder::MonoOutput(mode, x, 0.0f, o, c);
+        if (n >= settle) sum += double(y) * std::polar(1.0, -w * n);
+    }
+    return sum * (2.0 / measured / amplitude);
+}
+
+TEST(LadderMath, HighModesMixAsTheirLinearTheorySays) {
+    // Linear and without resonance, u = x and each stage is the bilinear
+    // one-pole low-pass L = g (1 + z^-1) / ((1 + g) - (1 - g) z^-1). Stereo
+    // mixes the stage outputs L^k: its hp is (1 - L)^4, its br
+    // (1 - L)^4 - L^4, which vanishes at the cutoff. Mono mixes the updated
+    // states s' = 2 y - s, that is A y with A = 2 / (1 + z^-1): its hp is
+    // 1 + A ((1 - L)^4 - 1), tan(w / 2) far below the cutoff (6 dB per
+    // octave), its br 1 + A ((1 - L)^4 - L^4 - 1), g at the cutoff.
+    const double fc = 1000.0;
+    const float g = float(std::tan(kPi * fc / 44100.0));
+    const auto theory = [g](int16_t mode, bool stereo, int hz) {
+        const std::complex<double> zi = std::polar(1.0, -2.0 * kPi * hz / 44100.0);
+        const double gd = g;
+        const std::complex<double> L = gd * (1.0 + zi) / ((1.0 + gd) - (1.0 - gd) * zi);
+        const std::complex<double> A = 2.0 / (1.0 + zi);
+        const std::complex<double> mix =
+            mode == ladder::HP ? std::pow(1.0 - L, 4) : std::pow(1.0 - L, 4) - std::pow(L, 4);
+        return stereo ? mix : 1.0 + A * (mix - 1.0);
+    };
+    for (int16_t mode : {ladder::HP, ladder::BR}) {
+        for (bool stereo : {false, true}) {
+            for (int hz : {50, 250, 1000, 4000, 16000}) {
+                const double expected = std::abs(theory(mode, stereo, hz));
+                EXPECT_NEAR(std::abs(Response(mode, stereo, g, hz)), expected, 1e-4 * expected + 1e-6)
+                    << "mode " << mode << (stereo ? " stereo " : " mono ") << hz << " Hz";
+            }
+        }
+    }
+    // What that means to a listener: below the cutoff stereo's hp falls
+    // 24 dB per octave, mono's 6 dB; at the cutoff stereo's notch is deep,
+    // mono's only g (-23 dB).
+    const auto db = [g](int16_t mode, bool stereo, int hz) {
+        return 20.0 * std::log10(std::abs(Response(mode, stereo, g, hz)));
+    };
+    EXPECT_NEAR(db(ladder::HP, true, 100) - db(ladder::HP, true, 50), 24.0, 0.5);
+    EXPECT_NEAR(db(ladder::HP, false, 100) - db(ladder::HP, false, 50), 6.0, 0.5);
+    EXPECT_LT(db(ladder::BR, true, 1000), -100.0);
+    EXPECT_NEAR(db(ladder::BR, false, 1000), 20.0 * std::log10(g), 0.01);
 }
 
 }  // namespace
